@@ -1,0 +1,13 @@
+# Debian's JUCE builds its modules against the system's libraries instead of
+# the copies JUCE normally compiles in; they are linked here through pkg-config.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+pkg_check_modules(NURE_SYSLIBS REQUIRED IMPORTED_TARGET
+    zlib libpng libjpeg flac vorbis vorbisenc vorbisfile ogg freetype2 fontconfig libcurl)
+pkg_check_modules(NURE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+
+add_library(nure_system_libs INTERFACE)
+target_link_libraries(nure_system_libs INTERFACE PkgConfig::NURE_SYSLIBS PkgConfig::NURE_FFTW
+    Threads::Threads ${CMAKE_DL_LIBS} rt)

@@ -1,0 +1,46 @@
+# The plug-in: one shared-code target, wrapped as VST3, LV2 and Standalone (and
+# AAX when an AAX SDK is supplied). It only wires the framework and engine together.
+
+set(NURE_FORMATS VST3 LV2 Standalone)
+if(NURE_AAX_SDK_PATH)
+    juce_set_aax_sdk_path("${NURE_AAX_SDK_PATH}")
+    list(APPEND NURE_FORMATS AAX)
+endif()
+
+set(NURE_LV2_URI "https://plugins.vaskor.com/nure")
+
+juce_add_plugin(Nure
+    PRODUCT_NAME "Vaskor-Nure"
+    PLUGIN_NAME "Nure"
+    COMPANY_NAME "Vaskor"
+    COMPANY_WEBSITE "${NURE_WEB_BASE_URL}"
+    BUNDLE_ID "com.vaskor.nure"
+    AAX_IDENTIFIER "com.vaskor.nure"
+    PLUGIN_MANUFACTURER_CODE VsKr
+    PLUGIN_CODE Nure
+    VERSION "${PROJECT_VERSION}"
+    FORMATS ${NURE_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Fx Analyzer
+    AAX_CATEGORY AAX_ePlugInCategory_None
+    LV2URI "${NURE_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_compile_definitions(Nure PUBLIC
+    # Debian's JUCE otherwise names the LV2 plug-in after the product, which no host accepts as a URI.
+    JucePlugin_LV2URI="${NURE_LV2_URI}")
+
+target_link_libraries(Nure
+    PRIVATE
+        nure_engine
+        nure_framework
+        juce::juce_audio_utils
+        juce::juce_dsp
+        nure_juce_config
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
