@@ -9,7 +9,6 @@ target_compile_definitions(nure_juce_config INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=1
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
-    JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_FLAC=0
@@ -47,11 +46,13 @@ function(nure_add_juce_library name)
         VISIBILITY_INLINES_HIDDEN TRUE C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-nure_add_juce_library(nure_juce_analysis MODULES ${NURE_JUCE_ANALYSIS_MODULES})
+# The FFT runs on FFTW (linked from the system), never on JUCE's slow fallback.
+nure_add_juce_library(nure_juce_analysis MODULES ${NURE_JUCE_ANALYSIS_MODULES}
+    DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
 
 if(NOT NURE_TSAN)
     nure_add_juce_library(nure_juce_app MODULES ${NURE_JUCE_APP_MODULES}
-        DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+        DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1 JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 endif()
 
 # Header-only view of the JUCE modules for our own libraries: the program that

@@ -31,13 +31,19 @@ juce_add_plugin(Nure
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_compile_definitions(Nure PUBLIC
+    JUCE_DSP_USE_STATIC_FFTW=1
     # Debian's JUCE otherwise names the LV2 plug-in after the product, which no host accepts as a URI.
     JucePlugin_LV2URI="${NURE_LV2_URI}")
 
+# Our libraries' objects go into the shared-code archive itself, next to the JUCE
+# modules it compiles, so the linker resolves their JUCE references in one pass.
+target_sources(Nure PRIVATE
+    $<TARGET_OBJECTS:nure_engine> $<TARGET_OBJECTS:nure_analysis> $<TARGET_OBJECTS:nure_framework>)
+target_include_directories(Nure PRIVATE "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(Nure PRIVATE $<TARGET_PROPERTY:nure_framework,INTERFACE_COMPILE_DEFINITIONS>)
+
 target_link_libraries(Nure
     PRIVATE
-        nure_engine
-        nure_framework
         juce::juce_audio_utils
         juce::juce_dsp
         nure_juce_config

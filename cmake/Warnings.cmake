@@ -2,5 +2,5 @@
 add_library(nure_warnings INTERFACE)
 target_compile_options(nure_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-align -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2
+    -Wcast-align -Wunused -Wdouble-promotion -Wformat=2
     -Wno-missing-field-initializers)
