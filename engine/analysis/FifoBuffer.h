@@ -1,0 +1,287 @@
+#pragma once
+
+#include "engine/analysis/SpectralFrame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace vk::nure
+{
+namespace detail
+{
+/** Positions and drop bookkeeping shared by every FifoBuffer.
+
+    The queue never blocks and never refuses a push: when it is full, the
+    producer drops the oldest entries. The producer does not move the reader's
+    position to do so (that would race with the reader's own update); it
+    publishes a "drop up to" position that the reader honours, and the reader
+    checks after each copy whether the producer dropped (and so may have
+    reused) the slots it was copying. Slot contents are atomics, so a
+    copy that overlaps a reuse is detected and repeated, never undefined.
+
+    Positions are 64-bit counters that only grow; a slot is position % capacity.
+    A third party (the message thread's flush) only posts a request that the
+    reader applies, so each position has exactly one writer.
+*/
+class FifoPositions
+{
+public:
+    explicit FifoPositions (int capacityToUse) noexcept : capacity (std::max (2, capacityToUse)) {}
+
+    int getCapacity() const noexcept { return capacity; }
+
+    /** Any thread. Entries queued and not yet read, at most capacity - 1. */
+    int getNumReady() const noexcept
+    {
+        const auto w = writePos.load (std::memory_order_acquire);
+        const auto r = effectiveRead (readPos.load (std::memory_order_acquire));
+        return (int) std::min<std::int64_t> (std::max<std::int64_t> (0, w - r), capacity - 1);
+    }
+
+    /** Any thread. Free room as the producer sees it. */
+    int getFreeSpace() const noexcept { return capacity - 1 - getNumReady(); }
+
+    /** Any thread (the message thread in this system): drops everything queued
+        so far; the reader applies it before its next read. */
+    void flush() noexcept
+    {
+        const auto w = writePos.load (std::memory_order_acquire);
+        auto f = flushPos.load (std::memory_order_relaxed);
+        while (f < w && ! flushPos.compare_exchange_weak (f, w, std::memory_order_seq_cst))
+        {
+        }
+    }
+
+    /** Only while neither end runs: back to empty. */
+    void resetPositions() noexcept
+    {
+        writePos = 0;
+        readPos = 0;
+        dropPos = 0;
+        flushPos = 0;
+    }
+
+protected:
+    std::int64_t effectiveRead (std::int64_t r) const noexcept
+    {
+        r = std::max (r, dropPos.load (std::memory_order_seq_cst));
+        r = std::max (r, flushPos.load (std::memory_order_seq_cst));
+        return r;
+    }
+
+    /** Producer: makes room for n entries by dropping n old ones (or all of
+        them) when the free space is too small, and returns how many of the n
+        fit. The first entries of an oversized push are the ones kept. */
+    int prepareWrite (std::int64_t w, int n) noexcept
+    {
+        const auto r = effectiveRead (readPos.load (std::memory_order_acquire));
+        auto ready = (int) std::min<std::int64_t> (std::max<std::int64_t> (0, w - r), capacity - 1);
+        auto freeSpace = capacity - 1 - ready;
+
+        if (freeSpace < n)
+        {
+            const auto dropped = std::min (ready, n);
+            // Published before the reader's claim is read: a reader that claimed
+            // an older position is seen; one that claims later sees this drop.
+            dropPos.store (w - ready + dropped, std::memory_order_seq_cst);
+            freeSpace += dropped;
+        }
+
+        return std::min (n, freeSpace);
+    }
+
+    /** Reader: the position to read from, with drops and flushes applied. */
+    std::int64_t beginRead() noexcept
+    {
+        const auto r = effectiveRead (readPos.load (std::memory_order_relaxed));
+        return r;
+    }
+
+    /** Reader: true when the slots copied from position r may have been reused
+        by the producer while they were copied. */
+    bool copyWasOverrun (std::int64_t r) const noexcept
+    {
+        // Slot loads are acquire loads, so a drop that preceded any rewrite we read is visible here.
+        return dropPos.load (std::memory_order_relaxed) > r || flushPos.load (std::memory_order_relaxed) > r;
+    }
+
+    const int capacity;
+    std::atomic<std::int64_t> writePos { 0 }; // written by the producer only
+    std::atomic<std::int64_t> readPos { 0 };  // written by the reader only
+    std::atomic<std::int64_t> dropPos { 0 };  // written by the producer only
+    std::atomic<std::int64_t> flushPos { 0 }; // raised by flush()
+};
+} // namespace detail
+
+//==============================================================================
+/** Single-producer, single-consumer ring of trivially copyable values (the
+    mono sample queue from the audio thread to "ana"). Storage is allocated
+    once, at construction; no operation allocates, locks or waits, and the
+    producer's copy is a plain (vectorisable) memory write.
+
+    Slots are plain memory, so the producer must never rewrite a slot while the
+    reader copies it. The reader announces the position it copies from before
+    it copies (a claim); the producer reads that claim after publishing a drop,
+    and never writes into claimed slots (the two sequentially consistent
+    store-then-load pairs make sure at least one side sees the other). When a
+    full queue meets a claim, the part of the new block that would land on the
+    claimed slots is not queued: rare, and never a torn or reordered sample.
+*/
+template <typename T>
+class FifoBuffer : public detail::FifoPositions
+{
+    static_assert (std::is_trivially_copyable_v<T>);
+
+public:
+    explicit FifoBuffer (int capacityToUse)
+        : detail::FifoPositions (capacityToUse),
+          storage (new T[(size_t) capacity])
+    {
+        reset();
+    }
+
+    /** Producer thread only. Queues n items, dropping old entries when full. */
+    void pushOverwritingOldest (const T* items, int n) noexcept
+    {
+        if (items == nullptr)
+            return;
+
+        pushRunsOverwritingOldest (n, [items] (T* dest, int offset, int count)
+        {
+            std::copy (items + offset, items + offset + count, dest);
+        });
+    }
+
+    /** Producer thread only. Queues n values that writeRun (dest, offset, count)
+        writes into dest[0 .. count) for items offset .. offset + count - 1; it is
+        called for at most two contiguous runs. Drops old entries when full. */
+    template <typename WriteRun>
+    void pushRunsOverwritingOldest (int n, WriteRun&& writeRun) noexcept
+    {
+        if (n <= 0)
+            return;
+
+        const auto w = writePos.load (std::memory_order_relaxed);
+        auto toWrite = prepareWrite (w, n);
+
+        // Never write into slots the reader is copying (see the class comment).
+        const auto claim = readClaim.load (std::memory_order_seq_cst);
+        if (claim != noClaim)
+            toWrite = (int) std::max<std::int64_t> (0, std::min<std::int64_t> (toWrite, claim + capacity - w));
+
+        const auto first = (int) (w % capacity);
+        const auto part1 = std::min (toWrite, capacity - first);
+        if (part1 > 0)
+            writeRun (storage.get() + first, 0, part1);
+        if (toWrite > part1)
+            writeRun (storage.get(), part1, toWrite - part1);
+
+        writePos.store (w + toWrite, std::memory_order_release);
+    }
+
+    /** Consumer thread only. Copies the oldest entry into out; false when empty. */
+    bool pop (T& out) noexcept
+    {
+        return read (&out, 1) == 1;
+    }
+
+    /** Consumer thread only. Skips the oldest n entries (at most the number ready). */
+    int skip (int n) noexcept
+    {
+        const auto r = beginRead();
+        const auto w = writePos.load (std::memory_order_acquire);
+        const auto count = (int) std::min<std::int64_t> (std::max (0, n), std::max<std::int64_t> (0, w - r));
+        readPos.store (r + count, std::memory_order_release);
+        return count;
+    }
+
+    /** Consumer thread only. Copies the oldest n entries into dest and removes
+        them; when fewer than n are ready, nothing is read and 0 is returned. */
+    int read (T* dest, int n) noexcept
+    {
+        if (dest == nullptr || n <= 0)
+            return 0;
+
+        // Claim the read position, then confirm no drop or flush moved past it meanwhile.
+        auto r = beginRead();
+        for (;;)
+        {
+            readClaim.store (r, std::memory_order_seq_cst);
+            const auto confirmed = effectiveRead (readPos.load (std::memory_order_seq_cst));
+            if (confirmed == r)
+                break;
+            r = confirmed;
+        }
+
+        const auto w = writePos.load (std::memory_order_acquire);
+        if (w - r < n)
+        {
+            readClaim.store (noClaim, std::memory_order_release);
+            return 0;
+        }
+
+        const auto first = (int) (r % capacity);
+        const auto part1 = std::min (n, capacity - first);
+        std::copy (storage.get() + first, storage.get() + first + part1, dest);
+        std::copy (storage.get(), storage.get() + (n - part1), dest + part1);
+
+        readPos.store (r + n, std::memory_order_release);
+        readClaim.store (noClaim, std::memory_order_release);
+        return n;
+    }
+
+    /** Only while neither end runs: empty queue, every slot zero. */
+    void reset() noexcept
+    {
+        resetPositions();
+        readClaim = noClaim;
+        std::fill (storage.get(), storage.get() + capacity, T {});
+    }
+
+private:
+    static constexpr std::int64_t noClaim = -1;
+    std::atomic<std::int64_t> readClaim { noClaim }; // written by the reader only
+    std::unique_ptr<T[]> storage;
+};
+
+//==============================================================================
+/** The frame queue from "ana" to "ima". Each slot holds room for the largest
+    frame the analysis can make, allocated once, so a slot is never
+    reallocated while the reader copies it, whatever FFT sizes come and go.
+*/
+template <>
+class FifoBuffer<SpectralFrame> : public detail::FifoPositions
+{
+public:
+    FifoBuffer (int capacityToUse, int maximumBinsPerFrame);
+
+    int getMaximumBins() const noexcept { return maxBins; }
+
+    /** Producer thread only. Queues copies of the n frames, dropping old ones when full.
+        Bins beyond the slot size are not queued. */
+    void pushOverwritingOldest (const SpectralFrame* frames, int n) noexcept;
+
+    /** Consumer thread only. Copies the oldest frame into out (reusing its
+        memory when large enough); false, and out unchanged, when empty. */
+    bool pop (SpectralFrame& out);
+
+    /** Only while neither end runs: empty queue. */
+    void reset() noexcept { resetPositions(); }
+
+private:
+    struct Slot
+    {
+        std::atomic<int> numBins { 0 }, fftSize { 0 }, windowLength { 0 }, hopSize { 0 };
+        std::atomic<double> sampleRate { 0.0 };
+        std::atomic<bool> enhanced { false };
+        std::unique_ptr<std::atomic<float>[]> values; // magnitude, time offset, frequency offset per bin
+    };
+
+    const int maxBins;
+    std::unique_ptr<Slot[]> slots;
+};
+} // namespace vk::nure

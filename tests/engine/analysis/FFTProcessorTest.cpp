@@ -1,0 +1,378 @@
+#include "engine/analysis/FFTProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <thread>
+
+using vk::nure::FFTProcessor;
+using vk::nure::SpectralFrame;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** A processor whose thread is stopped, so the test drives the analysis itself. */
+struct DrivenProcessor
+{
+    DrivenProcessor() { p.stopThread (1000); }
+
+    void configure (int windowLength, int hop, bool enhanced = false, double rate = 44100.0)
+    {
+        p.sampleRate = rate;
+        p.setWindowLength (windowLength);
+        p.applyPendingSettings();
+        p.setHopSize (hop);
+        p.enhanced = enhanced;
+    }
+
+    std::vector<SpectralFrame> run (const std::vector<float>& samples)
+    {
+        p.pushSamples (samples.data(), (int) samples.size());
+        p.processPendingSamples();
+
+        std::vector<SpectralFrame> frames;
+        SpectralFrame f;
+        while (p.popFrame (f))
+            frames.push_back (f);
+        return frames;
+    }
+
+    FFTProcessor p;
+};
+
+std::vector<float> sine (int n, double freq, double rate, double amplitude = 1.0)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = (float) (amplitude * std::sin (twoPi * freq * i / rate));
+    return v;
+}
+
+int peakBin (const SpectralFrame& f)
+{
+    int best = 0;
+    for (int k = 1; k < f.getNumBins(); ++k)
+        if (f.bins[(size_t) k].magnitude > f.bins[(size_t) best].magnitude)
+            best = k;
+    return best;
+}
+} // namespace
+
+TEST (FFTProcessor, StartsWithTheDefaultAnalysisAndMakesNoFrameWithoutAHop)
+{
+    DrivenProcessor d;
+    EXPECT_EQ (d.p.fftSize.load(), 1024);
+    EXPECT_EQ (d.p.getNumBins(), 513);
+    EXPECT_EQ (d.p.getWindowLength(), 1023);
+    EXPECT_EQ (d.p.hopSize.load(), 0);
+    EXPECT_EQ (d.p.sampleRate.load(), 44100.0);
+
+    const auto& w = d.p.getWindow();
+    ASSERT_EQ (w.size(), 1023u);
+    EXPECT_NEAR (std::accumulate (w.begin(), w.end(), 0.0), 1023.0, 0.01);
+
+    EXPECT_TRUE (d.run (sine (4096, 1000.0, 44100.0)).empty());
+}
+
+TEST (FFTProcessor, UsesTheFftwEngine)
+{
+    extern int fftwForwardTransformCalls;
+    const int before = fftwForwardTransformCalls;
+
+    DrivenProcessor d;
+    d.configure (1023, 1023);
+    EXPECT_EQ (d.run (sine (1023, 1000.0, 44100.0)).size(), 1u);
+    EXPECT_GT (fftwForwardTransformCalls, before);
+}
+
+// A full-scale sine centred on a bin reads A * L / N in either mode.
+TEST (FFTProcessor, BinCentredSineReadsCloseToFullScale)
+{
+    struct Case { int windowLength; int bin; bool enhanced; double expected; };
+    const Case cases[] = {
+        { 1023, 100, false, 1023.0 / 1024.0 },
+        { 1023, 100, true, 1023.0 / 1024.0 },
+        { 255, 20, false, 255.0 / 256.0 },
+        { 8191, 1000, true, 8191.0 / 8192.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        DrivenProcessor d;
+        d.configure (c.windowLength, c.windowLength, c.enhanced);
+        const int N = d.p.fftSize.load();
+        auto frames = d.run (sine (c.windowLength, (double) c.bin, (double) N));
+
+        ASSERT_EQ (frames.size(), 1u);
+        EXPECT_EQ (peakBin (frames[0]), c.bin);
+        EXPECT_NEAR (frames[0].bins[(size_t) c.bin].magnitude, c.expected, 2.0e-4) << "L=" << c.windowLength;
+    }
+}
+
+TEST (FFTProcessor, AveragedPushAnalysesTheMeanOfAllChannels)
+{
+    DrivenProcessor d;
+    d.configure (1023, 1023);
+    auto loud = sine (1023, 100.0, 1024.0, 3.0);
+    std::vector<float> silent (1023, 0.0f), inverted (loud);
+    for (auto& v : inverted)
+        v = -v;
+
+    const float* three[] = { loud.data(), silent.data(), silent.data() };
+    d.p.pushAveragedSamples (three, 3, 1023);
+    const float* cancelling[] = { loud.data(), inverted.data() };
+    d.p.pushAveragedSamples (cancelling, 2, 1023);
+    auto frames = d.run ({});
+
+    ASSERT_EQ (frames.size(), 2u);
+    EXPECT_NEAR (frames[0].bins[100].magnitude, 1023.0 / 1024.0, 2.0e-4);
+    for (const auto& b : frames[1].bins)
+        ASSERT_EQ (b.magnitude, 0.0f);
+}
+
+TEST (FFTProcessor, EnhancedOffsetsMoveTheNeighbouringBinsOntoTheTone)
+{
+    DrivenProcessor d;
+    d.configure (2047, 2047, true, 48000.0);
+    auto frames = d.run (sine (2047, 1000.0, 48000.0));
+
+    ASSERT_EQ (frames.size(), 1u);
+    const auto& f = frames[0];
+    EXPECT_EQ (f.fftSize, 2048);
+    EXPECT_EQ (peakBin (f), 43);
+
+    for (int k : { 42, 43 })
+    {
+        const double reassigned = k * 48000.0 / 2048.0 + (double) f.bins[(size_t) k].frequencyOffset;
+        EXPECT_NEAR (reassigned, 1000.0, 0.1) << "bin " << k;
+    }
+}
+
+TEST (FFTProcessor, ImpulseIsPlacedAtItsTimeInEveryBin)
+{
+    DrivenProcessor d;
+    d.configure (1023, 1023, true);
+    std::vector<float> x (1023, 0.0f);
+    x[700] = 1.0f;
+    auto frames = d.run (x);
+
+    ASSERT_EQ (frames.size(), 1u);
+    for (int k = 0; k < frames[0].getNumBins(); ++k)
+        ASSERT_NEAR (frames[0].bins[(size_t) k].timeOffset, 700.0 - 511.0, 0.01) << "bin " << k;
+}
+
+TEST (FFTProcessor, ClassicModeComputesNoOffsets)
+{
+    DrivenProcessor d;
+    d.configure (1023, 1023, false);
+    std::vector<float> x (1023, 0.0f);
+    x[700] = 1.0f;
+    auto frames = d.run (x);
+    ASSERT_EQ (frames.size(), 1u);
+    for (const auto& b : frames[0].bins)
+        ASSERT_EQ (b.timeOffset, 0.0f);
+}
+
+TEST (FFTProcessor, WeakBinsCarryNoOffsetsFromAnEarlierHop)
+{
+    DrivenProcessor d;
+    d.configure (511, 511, true);
+    d.p.floorGain = std::pow (10.0f, -100.0f * 0.05f);
+
+    std::vector<float> input ((size_t) 511 * 2, 0.0f);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int i = 0; i < 511; ++i)
+        input[(size_t) i] = noise (rng); // a loud hop, then a silent one
+
+    auto frames = d.run (input);
+    ASSERT_EQ (frames.size(), 2u);
+    for (const auto& b : frames[1].bins)
+    {
+        ASSERT_EQ (b.magnitude, 0.0f);
+        ASSERT_EQ (b.timeOffset, 0.0f);
+        ASSERT_EQ (b.frequencyOffset, 0.0f);
+    }
+}
+
+TEST (FFTProcessor, FloorGainZeroesBinsAtOrBelowIt)
+{
+    DrivenProcessor d;
+    d.configure (1023, 1023);
+    d.p.floorGain = 0.5f;
+    auto frames = d.run (sine (1023, 100.0, 1024.0, 0.5)); // peak just below 0.5
+    ASSERT_EQ (frames.size(), 1u);
+    for (const auto& b : frames[0].bins)
+        ASSERT_EQ (b.magnitude, 0.0f);
+}
+
+// With hop > 2N (FFT 256 at 44.1 kHz and speed 0: 2205 samples per column)
+// only the newest window of each hop is analysed and nothing is overrun.
+TEST (FFTProcessor, HopLongerThanTheBufferAnalysesTheNewestWindow)
+{
+    DrivenProcessor d;
+    d.configure (255, 2205);
+
+    std::vector<float> input;
+    for (int hop = 0; hop < 3; ++hop)
+    {
+        auto early = sine (2205 - 255, 50.0 * 44100.0 / 256.0, 44100.0);
+        auto late = sine (255, 10.0 * 44100.0 / 256.0, 44100.0);
+        input.insert (input.end(), early.begin(), early.end());
+        input.insert (input.end(), late.begin(), late.end());
+    }
+
+    auto frames = d.run (input);
+    ASSERT_EQ (frames.size(), 3u);
+    for (const auto& f : frames)
+    {
+        EXPECT_EQ (f.hopSize, 2205);
+        EXPECT_EQ (peakBin (f), 10);
+        EXPECT_LT (f.bins[50].magnitude, 0.01f);
+    }
+    EXPECT_EQ (d.p.getNumSamplesReady(), 0);
+}
+
+TEST (FFTProcessor, EachHopSharesWindowMinusHopSamplesWithThePrevious)
+{
+    // Window 1023, hop 256: after hop h the window holds samples [256h - 1023, 256h),
+    // oldest first, so an impulse at sample 600 sits at position 855 in the third
+    // frame and 599 in the fourth (time offsets from the centre, 511: 344 and 88).
+    DrivenProcessor d;
+    d.configure (1023, 256, true);
+    std::vector<float> x (1024, 0.0f);
+    x[600] = 1.0f;
+
+    auto frames = d.run (x);
+    ASSERT_EQ (frames.size(), 4u);
+    EXPECT_EQ (frames[1].bins[5].magnitude, 0.0f);
+    EXPECT_NEAR (frames[2].bins[5].timeOffset, 344.0f, 0.01f);
+    EXPECT_NEAR (frames[3].bins[5].timeOffset, 88.0f, 0.01f);
+}
+
+TEST (FFTProcessor, FramesQueuedBeforeASizeChangeKeepTheirSize)
+{
+    DrivenProcessor d;
+    d.configure (2047, 2047, false, 48000.0);
+    d.p.pushSamples (sine (2047, 1000.0, 48000.0).data(), 2047);
+    d.p.processPendingSamples();
+
+    d.p.setWindowLength (255);
+    d.p.setHopSize (255);
+    auto frames = d.run (sine (255 * 8, 1000.0, 48000.0));
+
+    ASSERT_GE (frames.size(), 2u);
+    EXPECT_EQ (frames[0].getNumBins(), 1025);
+    EXPECT_EQ (frames[0].fftSize, 2048);
+    EXPECT_EQ (frames[0].windowLength, 2047);
+    EXPECT_EQ (frames.back().getNumBins(), 129);
+    EXPECT_EQ (frames.back().fftSize, 256);
+    EXPECT_EQ (frames.back().sampleRate, 48000.0);
+}
+
+TEST (FFTProcessor, RequestDifferingOnlyInPaddingOrWindowChangesNothing)
+{
+    DrivenProcessor d;
+    d.configure (1023, 0);
+    const auto windowBefore = d.p.getWindow();
+    d.p.setWindowLength (1023);
+    d.p.applyPendingSettings();
+    EXPECT_EQ (d.p.fftSize.load(), 1024);
+    EXPECT_EQ (d.p.getWindow(), windowBefore);
+}
+
+TEST (FFTProcessor, NonFiniteAndDenormalInputNeverReachesAFrame)
+{
+    for (bool enhanced : { false, true })
+    {
+        DrivenProcessor d;
+        d.configure (511, 128, enhanced);
+        auto x = sine (511 * 4, 1000.0, 44100.0);
+        x[100] = std::numeric_limits<float>::quiet_NaN();
+        x[600] = std::numeric_limits<float>::infinity();
+        x[900] = -std::numeric_limits<float>::infinity();
+        x[1200] = 1.0e-42f;
+        x[1300] = 3.0e38f;
+
+        auto frames = d.run (x);
+        ASSERT_FALSE (frames.empty());
+        for (const auto& f : frames)
+            for (const auto& b : f.bins)
+                ASSERT_TRUE (std::isfinite (b.magnitude) && std::isfinite (b.timeOffset) && std::isfinite (b.frequencyOffset));
+    }
+}
+
+TEST (FFTProcessor, SampleRateChangeIsReportedOnceOnTheMessageThread)
+{
+    FFTProcessor p;
+    int calls = 0;
+    double reported = 0.0;
+    bool onMessageThread = false;
+    p.onSampleRateChanged = [&] (double rate)
+    {
+        ++calls;
+        reported = rate;
+        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    };
+
+    p.prepareToPlay (48000.0);
+    EXPECT_EQ (p.sampleRate.load(), 48000.0);
+    p.prepareToPlay (48000.0 * (1.0 + 1.0e-16));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (reported, 48000.0);
+    EXPECT_TRUE (onMessageThread);
+}
+
+TEST (FFTProcessor, PendingSampleRateCallDoesNothingAfterDestruction)
+{
+    int calls = 0;
+    {
+        FFTProcessor p;
+        p.onSampleRateChanged = [&] (double) { ++calls; };
+        p.prepareToPlay (96000.0);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (FFTProcessor, StoppingTheWaitingThreadReturnsAtOnce)
+{
+    FFTProcessor p;
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (p.stopThread (1000));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
+}
+
+TEST (FFTProcessor, RunningThreadTurnsQueuedHopsIntoFrames)
+{
+    FFTProcessor p;
+    p.setHopSize (512);
+    auto x = sine (512 * 10, 1000.0, 44100.0);
+    p.pushSamples (x.data(), (int) x.size());
+
+    for (int i = 0; i < 200 && p.getNumFramesReady() < 10; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_EQ (p.getNumFramesReady(), 10);
+}
+
+TEST (FFTProcessor, WindowDerivativeFollowsTheWindowsSlope)
+{
+    std::vector<float> w (101);
+    for (int i = 0; i < 101; ++i)
+        w[(size_t) i] = (float) std::sin (3.141592653589793 * i / 100.0); // zero at both ends
+
+    const auto d = FFTProcessor::computeWindowDerivative (w);
+    ASSERT_EQ (d.size(), 101u);
+    for (int i = 1; i < 100; ++i)
+        EXPECT_NEAR (d[(size_t) i], 3.141592653589793 / 100.0 * std::cos (3.141592653589793 * i / 100.0), 1.0e-3);
+    EXPECT_TRUE (FFTProcessor::computeWindowDerivative ({ 1.0f }).empty());
+}
