@@ -1,0 +1,92 @@
+#include "framework/GlobalSettingsFile.h"
+
+#include "framework/platform/PlatformFolders.h"
+
+#include <cstdio>
+
+namespace vk::pluginCore
+{
+juce::PropertiesFile::Options GlobalSettingsFile::getOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Nure";
+    options.folderName = juce::String ("Vaskor") + juce::File::getSeparatorString() + "Nure";
+    options.filenameSuffix = "settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 10;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File GlobalSettingsFile::getLocation()
+{
+    const auto options = getOptions();
+
+    return PlatformFolders::getUserApplicationDataFolder()
+        .getChildFile (options.folderName)
+        .getChildFile (options.applicationName + "." + options.filenameSuffix);
+}
+
+juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray& properties)
+{
+    // The same document juce::PropertiesFile writes, so that either can read the other's file.
+    juce::XmlElement document ("PROPERTIES");
+
+    for (int i = 0; i < properties.size(); ++i)
+    {
+        auto* element = document.createNewChildElement ("VALUE");
+        element->setAttribute ("name", properties.getAllKeys()[i]);
+
+        const auto& value = properties.getAllValues()[i];
+
+        if (auto child = juce::parseXML (value))
+            element->addChildElement (child.release());
+        else
+            element->setAttribute ("val", value);
+    }
+
+    return document.toString();
+}
+
+bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& destination)
+{
+    if (destination == juce::File() || destination.isDirectory()
+        || ! destination.getParentDirectory().createDirectory())
+        return false;
+
+    const auto text = createDocumentText (properties);
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    // Deletes the temporary file again on every road out, unless it was renamed away.
+    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
+            return false;
+
+        out.flush(); // also syncs the file to the disk
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The stream does not report a short write (a full disk, a file size limit), so the
+    // length is checked before the file replaces a good one.
+    if (temporary.getFile().getSize() != (juce::int64) numBytes)
+        return false;
+
+   #if JUCE_WINDOWS
+    return temporary.overwriteTargetFileWithTemporary();
+   #else
+    // rename() replaces the destination in one step: a reader sees the old or the new file.
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
+                        destination.getFullPathName().toRawUTF8()) == 0;
+   #endif
+}
+} // namespace vk::pluginCore

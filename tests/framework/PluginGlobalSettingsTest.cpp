@@ -1,0 +1,368 @@
+#include "framework/GlobalSettingsFile.h"
+#include "framework/GlobalSettingsIDs.h"
+#include "framework/PluginGlobalSettings.h"
+#include "tests/framework/SettingsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace vk::pluginCore
+{
+namespace
+{
+// Every test gets its own per-user configuration folder, so each starts without a settings
+// file (a "first run") and no test sees another's file.
+class PluginGlobalSettingsTest : public testing::Test
+{
+protected:
+    PluginGlobalSettingsTest()
+        : configHome (test::createFreshTestFolder ("config-" + juce::String (testing::UnitTest::GetInstance()->current_test_info()->name()))),
+          configVariable ("XDG_CONFIG_HOME", configHome.getFullPathName().toStdString())
+    {
+    }
+
+    juce::File settingsFile() const
+    {
+        return configHome.getChildFile ("Vaskor").getChildFile ("Nure").getChildFile ("Nure.settings");
+    }
+
+    void writeSettingsFile (const juce::String& text) const
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithText (text, false, false, nullptr));
+    }
+
+    // A file as the store writes it, holding the given settings tree and further keys.
+    void writeSettingsFile (const juce::ValueTree& settings, const juce::StringPairArray& otherKeys = {}) const
+    {
+        auto keys = otherKeys;
+        keys.set ("settings", settings.createXml()->toString());
+        writeSettingsFile (GlobalSettingsFile::createDocumentText (keys));
+    }
+
+    // The settings tree stored in the file, or an invalid tree.
+    juce::ValueTree readStoredTree() const
+    {
+        juce::PropertiesFile file (settingsFile(), GlobalSettingsFile::getOptions());
+
+        if (auto xml = juce::parseXML (file.getValue ("settings")))
+            return juce::ValueTree::fromXml (*xml);
+
+        return {};
+    }
+
+    juce::Array<juce::File> filesInSettingsFolder() const
+    {
+        return settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    }
+
+    juce::File configHome;
+    test::ScopedEnvironmentVariable configVariable;
+};
+
+TEST_F (PluginGlobalSettingsTest, FirstRunStartsEmptyAndWritesTheDocumentedFile)
+{
+    ASSERT_FALSE (settingsFile().exists());
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getType(), GlobalSettingsIDs::settings);
+        EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+        EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::checkForUpdates, "1").toString(), "1");
+
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "800", nullptr);
+        settings.getTree().setProperty ("lastExportFile", "/tmp/a \"quoted\" & <odd> name.png", nullptr);
+    }
+
+    EXPECT_EQ (GlobalSettingsFile::getLocation(), settingsFile());
+    ASSERT_TRUE (settingsFile().existsAsFile());
+
+    const auto text = settingsFile().loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+
+    auto document = juce::parseXML (text);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->hasTagName ("PROPERTIES"));
+    ASSERT_EQ (document->getNumChildElements(), 1);
+
+    auto* value = document->getChildElement (0);
+    EXPECT_TRUE (value->hasTagName ("VALUE"));
+    EXPECT_EQ (value->getStringAttribute ("name"), "settings");
+
+    auto* stored = value->getChildByName ("settings");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getStringAttribute ("defaultWidth"), "800");
+    EXPECT_EQ (stored->getStringAttribute ("lastExportFile"), "/tmp/a \"quoted\" & <odd> name.png");
+
+    // JUCE's own reader understands it, and no temporary file is left next to it.
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "800");
+    EXPECT_EQ (filesInSettingsFolder().size(), 1);
+}
+
+TEST_F (PluginGlobalSettingsTest, HandlesShareOneStoreThatReadsTheFileOnce)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+
+    PluginGlobalSettings first;
+    EXPECT_EQ (first.getTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "100");
+
+    // The file changes on disk; a second handle still sees the open store, not the file.
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "200" } }));
+    PluginGlobalSettings second;
+    EXPECT_EQ (second.getTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "100");
+
+    first.getTree().setProperty (GlobalSettingsIDs::defaultHeight, "700", nullptr);
+    EXPECT_EQ (second.getTree().getProperty (GlobalSettingsIDs::defaultHeight).toString(), "700");
+
+    auto copy = second;
+    EXPECT_EQ (&copy.getTree(), &first.getTree());
+}
+
+TEST_F (PluginGlobalSettingsTest, OnlyTheLastHandleWritesAndTheNextOpeningRereads)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "preferedMap", "3" } }));
+    const auto original = settingsFile().loadFileAsString();
+
+    std::optional<PluginGlobalSettings> first (std::in_place);
+    std::optional<PluginGlobalSettings> second (std::in_place);
+    first->getTree().setProperty ("preferedMap", "7", nullptr);
+
+    first.reset();
+    EXPECT_EQ (settingsFile().loadFileAsString(), original);
+
+    second.reset();
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "7");
+
+    PluginGlobalSettings reopened;
+    EXPECT_EQ (reopened.getTree().getProperty ("preferedMap").toString(), "7");
+}
+
+TEST_F (PluginGlobalSettingsTest, ClosingRewritesTheFileEvenWithoutChanges)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "checkForUpdates", "0" } }));
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (settingsFile().setLastModificationTime (longAgo));
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::checkForUpdates, "1").toString(), "0");
+    }
+
+    EXPECT_GT (settingsFile().getLastModificationTime(), longAgo);
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::checkForUpdates).toString(), "0");
+}
+
+TEST_F (PluginGlobalSettingsTest, UnknownKeysSurviveTheRewrite)
+{
+    juce::StringPairArray otherKeys;
+    otherKeys.set ("plainKey", "keep me");
+    otherKeys.set ("xmlKey", "<thing a=\"1\"><inner/></thing>");
+    writeSettingsFile (juce::ValueTree ("settings"), otherKeys);
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::lastVersionCheck, "1700000000000", nullptr);
+    }
+
+    juce::PropertiesFile file (settingsFile(), GlobalSettingsFile::getOptions());
+    EXPECT_EQ (file.getValue ("plainKey"), "keep me");
+    EXPECT_EQ (file.getValue ("xmlKey"), "<thing a=\"1\"><inner/></thing>");
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::lastVersionCheck).toString(), "1700000000000");
+}
+
+TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndTheLastTreeWins)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "300", nullptr);
+
+        // Another process (the other build of the plug-in) closes its store in between.
+        juce::StringPairArray otherKeys;
+        otherKeys.set ("writtenByOther", "yes");
+        writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "200" } }), otherKeys);
+    }
+
+    juce::PropertiesFile file (settingsFile(), GlobalSettingsFile::getOptions());
+    EXPECT_EQ (file.getValue ("writtenByOther"), "yes");
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "300");
+}
+
+TEST_F (PluginGlobalSettingsTest, AStoredTreeWithAnotherTagIsUsedAsItIs)
+{
+    writeSettingsFile (juce::ValueTree ("somethingElse", { { "defaultWidth", "640" } }));
+
+    PluginGlobalSettings settings;
+    EXPECT_EQ (settings.getTree().getType().toString(), "somethingElse");
+    EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "640");
+}
+
+// Files that cannot be used: the store starts empty, keeps working, and replaces the file
+// with a sound one when it closes.
+struct BadFileCase
+{
+    const char* name;
+    std::optional<std::string> content; // nullopt: no file at all
+};
+
+class PluginGlobalSettingsBadFileTest : public PluginGlobalSettingsTest,
+                                        public testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P (PluginGlobalSettingsBadFileTest, StartsEmptyAndIsReplacedBySoundFile)
+{
+    const auto& badFile = GetParam();
+
+    if (badFile.content.has_value())
+        writeSettingsFile (juce::String::fromUTF8 (badFile.content->data(), (int) badFile.content->size()));
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getType(), GlobalSettingsIDs::settings);
+        EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+        EXPECT_EQ (settings.getTree().getNumChildren(), 0);
+        EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::defaultWidth, "-1").toString(), "-1");
+
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "900");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, PluginGlobalSettingsBadFileTest,
+    testing::Values (BadFileCase { "Missing", std::nullopt },
+                     BadFileCase { "Empty", std::string() },
+                     BadFileCase { "TruncatedXml", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n    <settings defaultWi" },
+                     BadFileCase { "NotText", std::string ("\x01\x02\xff\xfe garbage \x7f", 14) },
+                     BadFileCase { "OtherRootElement", "<?xml version=\"1.0\"?><SOMETHING><VALUE name=\"settings\" val=\"x\"/></SOMETHING>" },
+                     BadFileCase { "SettingsValueNotXml", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml at all\"/></PROPERTIES>" },
+                     BadFileCase { "SettingsValueEmpty", "<PROPERTIES><VALUE name=\"settings\" val=\"\"/></PROPERTIES>" }),
+    [] (const testing::TestParamInfo<BadFileCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesSilently)
+{
+    // A plain file where the "Nure" folder should be: nothing can be written (even as root).
+    auto blocker = configHome.getChildFile ("Vaskor").getChildFile ("Nure");
+    blocker.getParentDirectory().createDirectory();
+    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    EXPECT_TRUE (blocker.existsAsFile());
+    EXPECT_EQ (blocker.loadFileAsString(), "in the way");
+
+    PluginGlobalSettings reopened;
+    EXPECT_FALSE (reopened.getTree().hasProperty (GlobalSettingsIDs::defaultWidth));
+}
+
+TEST_F (PluginGlobalSettingsTest, ASettingsPathThatIsAFolderIsLeftAlone)
+{
+    ASSERT_TRUE (settingsFile().createDirectory());
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getNumProperties(), 0);
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    EXPECT_TRUE (settingsFile().isDirectory());
+}
+
+// Limits the size of files this process may write, as a full disk would, for one scope.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t maximumBytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN); // report EFBIG instead of killing us
+        getrlimit (RLIMIT_FSIZE, &previousLimit);
+        rlimit limit = previousLimit;
+        limit.rlim_cur = maximumBytes;
+        applied = setrlimit (RLIMIT_FSIZE, &limit) == 0;
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previousLimit);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    bool applied = false;
+
+private:
+    rlimit previousLimit {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+TEST_F (PluginGlobalSettingsTest, AWriteThatFailsHalfwayLeavesTheGoodFileIntact)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+    const auto original = settingsFile().loadFileAsString();
+    ASSERT_LT (original.getNumBytesAsUTF8(), 400u);
+
+    std::optional<PluginGlobalSettings> settings (std::in_place);
+    settings->getTree().setProperty ("lastExportFile", juce::String::repeatedString ("x", 2000), nullptr);
+
+    {
+        ScopedFileSizeLimit limit (400); // the new file is cut off after 400 bytes
+        ASSERT_TRUE (limit.applied);
+        settings.reset(); // the store closes and writes while the limit holds
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), original);
+    EXPECT_EQ (filesInSettingsFolder().size(), 1);
+}
+TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
+{
+    // Several writers (as several processes closing their stores) replace the file over and
+    // over while a reader keeps reading it: every read is one writer's complete document.
+    GlobalSettingsFile::write ({}, settingsFile());
+
+    std::atomic<bool> writersDone { false };
+    std::atomic<int> incompleteReads { 0 };
+    std::atomic<int> failedWrites { 0 };
+
+    std::thread reader ([&]
+                        {
+                            while (! writersDone)
+                                if (juce::parseXML (settingsFile().loadFileAsString()) == nullptr)
+                                    ++incompleteReads;
+                        });
+
+    std::vector<std::thread> writers;
+
+    for (int w = 0; w < 3; ++w)
+        writers.emplace_back ([&, w]
+                              {
+                                  juce::StringPairArray keys;
+                                  keys.set ("settings", "<settings lastExportFile=\"" + juce::String::repeatedString (juce::String (w), 20000) + "\"/>");
+
+                                  for (int i = 0; i < 30; ++i)
+                                      if (! GlobalSettingsFile::write (keys, settingsFile()))
+                                          ++failedWrites;
+                              });
+
+    for (auto& writer : writers)
+        writer.join();
+
+    writersDone = true;
+    reader.join();
+
+    EXPECT_EQ (failedWrites, 0);
+    EXPECT_EQ (incompleteReads, 0);
+    EXPECT_EQ (filesInSettingsFolder().size(), 1);
+}
+} // namespace
+} // namespace vk::pluginCore
