@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/LocalisedStringsManager.h"
+#include "engine/Params.h"
+#include "engine/UIView.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "framework/PluginProcessor.h"
+
+#include <atomic>
+#include <memory>
+
+namespace vk::nure
+{
+/** The plug-in's processor: passes the audio through unchanged, averages it
+    to one channel for the analysis thread "ana", and pushes parameter values
+    into the analysis and image engine.
+
+    It is allocated with 128-byte alignment (the alignment is part of the type,
+    so the wrapper's plain delete releases what the factory allocated).
+
+    Threads: construction, initialise and the parameter callbacks on the message
+    thread; processAudioBlock on the host's audio thread; prepareProcessing
+    while no audio callback runs.
+*/
+class alignas (128) AudioPluginAudioProcessor : public pluginCore::PluginProcessor
+{
+public:
+    AudioPluginAudioProcessor();
+    ~AudioPluginAudioProcessor() override;
+
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    void reset() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void initialise() override;
+    juce::String getReleaseNotesURL() override;
+    juce::String getProductPageURL() override;
+    void prepareProcessing (double sampleRate, int maximumBlockSize) override;
+    int getMaximumLatencySamples (const juce::dsp::ProcessSpec&) override { return 0; }
+
+    /** Audio thread. */
+    void processAudioBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+
+    int getReleaseYear() override { return 2025; }
+    juce::String getAboutText() override;
+
+    // Seam: the per-user settings handle is a member here, before the engine.
+    FFTProcessor fftProcessor;
+    // Seam: the image builder (thread "ima") is a member here, after the FFT processor.
+
+    /** Written on the message thread (spectrogram view, editor), read on the audio
+        thread: while set, nothing is queued for analysis. */
+    std::atomic<bool> analysisSuspended { true };
+
+private:
+    void updateGainRange();
+
+    juce::AudioParameterChoice* fftSizeParam = nullptr;
+    juce::AudioParameterBool* freezeParam = nullptr;
+    juce::AudioParameterFloat* floorParam = nullptr;
+    juce::AudioParameterFloat* ceilingParam = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> drawModeAttachment, freqScaleAttachment, floorAttachment,
+        ceilingAttachment, minFreqAttachment, maxFreqAttachment;
+    juce::AudioParameterChoice* colourMapParam = nullptr;
+    juce::AudioParameterChoice* modeParam = nullptr;
+
+public:
+    /** The editor's view state, on the "UIVIEW" child of the "Settings" tree (added by the
+        base's initSettings). Message thread. */
+    data::UIView uiView { settingsTree.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr), &undoManager };
+
+    /** Message thread, during a state restore: a loaded "Settings" tree without a view state
+        keeps one, so the merge never detaches uiView from the tree the host saves. */
+    void settingsTreeLoaded (juce::ValueTree loadedSettings) override
+    {
+        loadedSettings.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr);
+    }
+
+private:
+    /** Adds the plug-in's own texts to the framework's translations. */
+    LocalisedStringsManager pluginLocalisedStrings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginAudioProcessor)
+};
+} // namespace vk::nure

@@ -1,0 +1,182 @@
+#include "framework/PluginProcessor.h"
+
+#include "framework/JuceCompat.h"
+
+namespace vk::pluginCore
+{
+PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                                  PresetsFolders folders,
+                                  std::function<void (juce::ValueTree&)> initData,
+                                  std::function<void (juce::ValueTree&)> initSettings)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, &undoManager, "PARAMS", std::move (layout)),
+      presetsManager (*this, std::move (folders))
+{
+    if (initData)
+        initData (dataTree);
+
+    if (initSettings)
+        initSettings (settingsTree);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            apvts.removeParameterListener (withId->paramID, this);
+}
+
+//==============================================================================
+const juce::String PluginProcessor::getName() const
+{
+    return NURE_PLUGIN_NAME;
+}
+
+void PluginProcessor::initialise()
+{
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            apvts.addParameterListener (withId->paramID, this);
+}
+
+void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate.store (newSampleRate);
+    prepareProcessing (newSampleRate, maximumExpectedSamplesPerBlock);
+
+    juce::dsp::ProcessSpec spec { newSampleRate,
+                                  (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
+                                  (juce::uint32) juce::jmax (0, getTotalNumOutputChannels()) };
+
+    const int maxLatency = juce::jmax (0, getMaximumLatencySamples (spec));
+
+    if (bypassDelayLine == nullptr || bypassDelayCapacity < maxLatency)
+    {
+        bypassDelayCapacity = maxLatency;
+        // JUCE's delay line keeps one sample more than its maximum delay.
+        bypassDelayLine = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> (maxLatency);
+    }
+
+    if (spec.numChannels > 0 && spec.sampleRate > 0 && spec.maximumBlockSize > 0)
+    {
+        bypassDelayLine->prepare (spec);
+        bypassDelayChannels = (int) spec.numChannels;
+    }
+    else
+    {
+        bypassDelayChannels = 0;
+    }
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    bool expected = true;
+    if (resetPending.compare_exchange_strong (expected, false))
+        reset();
+
+    processAudioBlock (buffer, midi);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBypassDelay (buffer);
+}
+
+void PluginProcessor::runBypassDelay (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Before the first prepareToPlay there is no line: the audio passes unchanged.
+    if (bypassDelayLine == nullptr || bypassDelayChannels == 0)
+        return;
+
+    const auto latency = (float) getLatencySamples();
+    if (! approximatelyEqual (bypassDelayLine->getDelay(), latency))
+        bypassDelayLine->setDelay (latency);
+
+    // With no delay the line would hand every sample back unchanged; skip the work.
+    if (bypassDelayLine->getDelay() <= 0.0f)
+        return;
+
+    // Channels beyond those the line was prepared for pass unchanged.
+    const int channels = juce::jmin (buffer.getNumChannels(), bypassDelayChannels);
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            bypassDelayLine->pushSample (ch, data[i]);
+            data[i] = bypassDelayLine->popSample (ch);
+        }
+    }
+}
+
+//==============================================================================
+juce::String PluginProcessor::getVersionString (bool removeWhitespace)
+{
+    juce::String version (NURE_VERSION_STRING);
+
+    if (isBeta())
+    {
+        version << " beta";
+        if (getBetaNumber() > 0)
+            version << " " << juce::String (getBetaNumber());
+    }
+
+    if (removeWhitespace)
+        version = version.removeCharacters (" \n\r\t");
+
+    return version;
+}
+
+juce::String PluginProcessor::getAboutText()
+{
+    juce::String text;
+    text << getName() << " - " << juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
+    if (isBeta())
+        text << " Beta";
+    text << " \n\n" << juce::translate ("version") << " " << getVersionString (false)
+         << "  (" << __DATE__ << ")";
+    return text;
+}
+
+juce::String PluginProcessor::getXmlTagName() const
+{
+    return getName().removeCharacters (" _-:");
+}
+
+int PluginProcessor::getEditorWidth() const
+{
+    // Seam: the per-user "defaultWidth" setting is consulted here once the settings handle exists.
+    return editorWidth > 0 ? editorWidth : 1050;
+}
+
+int PluginProcessor::getEditorHeight() const
+{
+    return editorHeight > 0 ? editorHeight : 900;
+}
+
+std::unique_ptr<juce::ParameterAttachment> PluginProcessor::createParameterAttachment (const juce::String& parameterID,
+                                                                                      std::function<void (float)> onChange)
+{
+    auto* parameter = apvts.getParameter (parameterID);
+    if (parameter == nullptr)
+        return nullptr;
+
+    auto attachment = std::make_unique<juce::ParameterAttachment> (*parameter, std::move (onChange), &undoManager);
+    attachment->sendInitialUpdate();
+    return attachment;
+}
+
+void PluginProcessor::parameterChanged (const juce::String&, float)
+{
+    // Runs on the audio thread for automation: setDirty only flips an atomic there and
+    // leaves the listeners to the message thread.
+    presetsManager.setDirty (true);
+}
+
+} // namespace vk::pluginCore

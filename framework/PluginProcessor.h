@@ -1,0 +1,157 @@
+#pragma once
+
+#include "framework/PresetsFolders.h"
+#include "framework/PresetsManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace vk::pluginCore
+{
+/** The framework's base for a plug-in's audio processor.
+
+    It owns the parameter state ("PARAMS"), the "Data" and "Settings" trees that
+    travel with the host state, the undo manager, the editor size, the locked
+    parameters, the latency-compensating bypass delay line and the bookkeeping
+    that turns any parameter change into the current preset's dirty mark. The
+    plug-in implements the pure hooks (prepareProcessing, processAudioBlock, ...).
+
+    Threads: construction, initialise, createEditor, state calls and destruction
+    run on the message thread; processBlock and processBlockBypassed on the
+    host's audio thread; prepareToPlay while no audio callback runs.
+*/
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    PluginProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                     PresetsFolders folders,
+                     std::function<void (juce::ValueTree&)> initData,
+                     std::function<void (juce::ValueTree&)> initSettings);
+    ~PluginProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    /** Audio thread: called once before the first block after each state restore. */
+    void reset() override = 0;
+
+    // Seam: the plug-in's window (createPluginEditor, then the editor base's
+    // initialiseEditor) arrives with the editor; until then there is none.
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Message thread, once, right after construction: listens to every parameter
+        (for the preset's dirty mark). An override calls the base first. */
+    virtual void initialise();
+
+    virtual juce::String getReleaseNotesURL() = 0;
+    virtual juce::String getProductPageURL() = 0;
+
+    /** The plug-in's part of prepareToPlay. */
+    virtual void prepareProcessing (double sampleRate, int maximumBlockSize) = 0;
+
+    /** The largest latency, in samples, the plug-in may report for this configuration. */
+    virtual int getMaximumLatencySamples (const juce::dsp::ProcessSpec&) = 0;
+
+    /** Audio thread: the plug-in's signal processing. */
+    virtual void processAudioBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) = 0;
+
+    virtual int getReleaseYear() = 0;
+    virtual juce::String getAboutText();
+    virtual juce::String getAdditionalInfoText() { return {}; }
+    virtual juce::String getVersionString (bool removeWhitespace);
+    virtual bool isBeta() { return false; }
+    virtual int getBetaNumber() { return 0; }
+
+    /** Message thread: the state element (tag getXmlTagName, "version", "PARAMS", "Data"
+        when not empty; with includeEditorSizeAndSettings also the editor size and "Settings").
+        Presets pass false. */
+    virtual std::unique_ptr<juce::XmlElement> createStateXml (bool includeEditorSizeAndSettings);
+
+    /** Message thread: applies such an element; locked parameters keep their values. An
+        element that canApplyStateXml refuses changes nothing. With false (presets) the editor
+        size and "Settings" are ignored. */
+    virtual void setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings);
+
+    /** Hooks run by setStateFromXml with the loaded tree before it is merged (message thread). */
+    virtual void dataTreeLoaded (juce::ValueTree) {}
+    virtual void settingsTreeLoaded (juce::ValueTree) {}
+
+    /** Message thread: a new element tagged like the state, with "company" and "version".
+        The caller owns it. */
+    virtual juce::XmlElement* createInfoXml();
+
+    /** Any thread: whether setStateFromXml would apply the element in full: it carries this
+        plug-in's tag and a "PARAMS" child (and "Settings" when includeEditorSizeAndSettings),
+        and every parameter value in it that names a parameter of this processor is a finite
+        number. A damaged state is refused as a whole rather than applied in part. */
+    bool canApplyStateXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings) const;
+
+    //==============================================================================
+    /** The processor's name without blanks, "_", "-" and ":": the state element's tag. */
+    juce::String getXmlTagName() const;
+
+    juce::String getCompanyName() const { return "Vaskor"; }
+
+    /** Message thread: the size a newly opened editor takes. */
+    int getEditorWidth() const;
+    int getEditorHeight() const;
+
+    /** Message thread: binds a callback to one parameter. The callback runs on the
+        message thread with the value in the parameter's own range, once at once,
+        then after each change (changes from other threads are delivered
+        asynchronously, latest value only). Null when no parameter has the ID. */
+    std::unique_ptr<juce::ParameterAttachment> createParameterAttachment (const juce::String& parameterID,
+                                                                          std::function<void (float)> onChange);
+
+    /** Any thread (the audio thread for automation): marks the current preset as changed. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState apvts;
+    juce::ValueTree dataTree { "Data" };
+    juce::ValueTree settingsTree { "Settings" };
+    // Seam: the localised-strings manager is a member here (installed before the settings handle).
+    std::atomic<double> sampleRate { 0.0 };
+    // Seam: the per-user settings handle is a member here.
+    juce::UndoManager undoManager;
+    PresetsManager presetsManager;
+    int editorWidth = -1, editorHeight = -1;
+    juce::StringArray lockedParams;
+    std::atomic<bool> resetPending { false };
+
+protected:
+    /** Audio thread: passes the buffer through the bypass delay line (the reported latency). */
+    void runBypassDelay (juce::AudioBuffer<float>&) noexcept;
+
+private:
+    int bypassDelayCapacity = 0;
+    int bypassDelayChannels = 0;
+    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelayLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
+};
+} // namespace vk::pluginCore

@@ -1,0 +1,257 @@
+// The processor base's host state and preset state.
+
+#include "framework/MergeValueTrees.h"
+#include "framework/PluginProcessor.h"
+#include "framework/PresetLocation.h"
+#include "framework/SafeXmlReading.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vk::pluginCore
+{
+namespace
+{
+const juce::Identifier paramIdAttribute ("id");
+const juce::Identifier paramValueAttribute ("value");
+
+// Parameter values in a state are plain decimal numbers; anything else (text, "nan",
+// "inf", trailing rubbish) marks the state as damaged.
+std::optional<double> parseParameterValue (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto utf8 = trimmed.toStdString();
+    char* end = nullptr;
+    const double value = std::strtod (utf8.c_str(), &end);
+
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    // Rejects hexadecimal floats and the like, which strtod accepts.
+    for (auto c : utf8)
+        if (! (juce::CharacterFunctions::isDigit (c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
+            return std::nullopt;
+
+    return value;
+}
+
+const juce::XmlElement* findParamChild (const juce::XmlElement& params, const juce::String& paramID)
+{
+    for (auto* child : params.getChildIterator())
+        if (child->hasTagName ("PARAM") && child->getStringAttribute (paramIdAttribute) == paramID)
+            return child;
+
+    return nullptr;
+}
+
+// C-style integer reading: leading blanks, a sign, digits up to the first other character.
+int readEditorSize (const juce::XmlElement& xml, const char* attribute)
+{
+    if (! xml.hasAttribute (attribute))
+        return -1;
+
+    return xml.getStringAttribute (attribute).getIntValue();
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml (bool includeEditorSizeAndSettings)
+{
+    auto xml = std::make_unique<juce::XmlElement> (getXmlTagName());
+    xml->setAttribute ("version", getVersionString (false));
+
+    // copyState flushes the current values into the tree under the parameter state's lock.
+    if (auto params = apvts.copyState().createXml())
+        xml->addChildElement (params.release());
+
+    if (includeEditorSizeAndSettings)
+    {
+        if (editorWidth > 0)
+            xml->setAttribute ("pluginEditorWidth", editorWidth);
+
+        if (editorHeight > 0)
+            xml->setAttribute ("pluginEditorHeight", editorHeight);
+
+        if (auto settings = settingsTree.createXml())
+            xml->addChildElement (settings.release());
+    }
+
+    if (dataTree.getNumProperties() > 0 || dataTree.getNumChildren() > 0)
+        if (auto data = dataTree.createXml())
+            xml->addChildElement (data.release());
+
+    return xml;
+}
+
+bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings) const
+{
+    const auto tag = getXmlTagName();
+    if (tag.isEmpty() || ! xml.hasTagName (tag))
+        return false;
+
+    // Every state and preset this processor writes has its parameters; one without them is damaged.
+    const auto* params = xml.getChildByName (apvts.state.getType());
+    if (params == nullptr)
+        return false;
+
+    // A host state always carries the settings (the view state lives there).
+    if (includeEditorSizeAndSettings && xml.getChildByName ("Settings") == nullptr)
+        return false;
+
+    for (auto* child : params->getChildIterator())
+    {
+        if (! child->hasTagName ("PARAM") || apvts.getParameter (child->getStringAttribute (paramIdAttribute)) == nullptr)
+            continue; // unknown entries (a newer version's parameters) are ignored
+
+        if (! parseParameterValue (child->getStringAttribute (paramValueAttribute)).has_value())
+            return false;
+    }
+
+    return true;
+}
+
+void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings)
+{
+    if (! canApplyStateXml (xml, includeEditorSizeAndSettings))
+        return;
+
+    if (includeEditorSizeAndSettings)
+    {
+        editorWidth = readEditorSize (xml, "pluginEditorWidth");
+        editorHeight = readEditorSize (xml, "pluginEditorHeight");
+    }
+
+    if (const auto* params = xml.getChildByName (apvts.state.getType()))
+    {
+        std::vector<std::pair<juce::RangedAudioParameter*, float>> lockedValues;
+        for (const auto& id : lockedParams)
+            if (auto* parameter = apvts.getParameter (id))
+                lockedValues.emplace_back (parameter, apvts.getRawParameterValue (id)->load());
+
+        // The new tree holds exactly this processor's parameters, in the live order: a value
+        // from the element (made a legal value of the parameter's range), or the default for
+        // a parameter the element lacks (a state from before it existed). Unknown entries
+        // are dropped. Legal values matter: JUCE leaves a tree value that the parameter
+        // rounds to its current value (0.3 for a switch that is off) in the tree, and the
+        // next saved state would then disagree with the parameter.
+        auto newState = apvts.copyState();
+        for (auto child : newState)
+        {
+            const auto id = child.getProperty (paramIdAttribute).toString();
+            auto* parameter = apvts.getParameter (id);
+            if (parameter == nullptr)
+            {
+                continue;
+            }
+
+            const auto& range = parameter->getNormalisableRange();
+            double value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+
+            if (const auto* loaded = findParamChild (*params, id))
+                if (auto parsed = parseParameterValue (loaded->getStringAttribute (paramValueAttribute)))
+                    value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed));
+
+            child.setProperty (paramValueAttribute, (float) value, nullptr);
+        }
+
+        apvts.replaceState (newState);
+
+        for (auto& [parameter, value] : lockedValues)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (parameter->getNormalisableRange().snapToLegalValue (value)));
+            parameter->endChangeGesture();
+        }
+    }
+
+    // "Data" is only written when it holds something, so in a host state its absence means
+    // an empty tree; a preset without it leaves the live data alone.
+    const auto* data = xml.getChildByName ("Data");
+    if (data != nullptr || includeEditorSizeAndSettings)
+    {
+        auto loaded = data != nullptr ? juce::ValueTree::fromXml (*data) : juce::ValueTree (dataTree.getType());
+        dataTreeLoaded (loaded);
+        mergeValueTrees (loaded, dataTree, nullptr);
+    }
+
+    if (includeEditorSizeAndSettings)
+    {
+        if (const auto* settings = xml.getChildByName ("Settings"))
+        {
+            auto loaded = juce::ValueTree::fromXml (*settings);
+            settingsTreeLoaded (loaded);
+            mergeValueTrees (loaded, settingsTree, nullptr);
+        }
+    }
+
+    resetPending.store (true);
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+
+    auto xml = createStateXml (true);
+    if (xml == nullptr)
+        return;
+
+    xml->setAttribute ("lockedParams", lockedParams.joinIntoString (";"));
+
+    const auto currentPreset = presetsManager.getCurrentPresetFile();
+    if (currentPreset.getFullPathName().isNotEmpty())
+    {
+        const PresetLocation location (presetsManager, currentPreset);
+        auto* lastPreset = xml->createNewChildElement ("lastPreset");
+        location.writeToXml (*lastPreset);
+        lastPreset->setAttribute ("dirty", presetsManager.isDirty() ? "1" : "0");
+    }
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A damaged blob, or another plug-in's, changes nothing at all: not the parameters, not
+    // the locks, not the current preset.
+    auto xml = parseXmlFromBinarySafely (data, sizeInBytes);
+    if (xml == nullptr || ! canApplyStateXml (*xml, true))
+        return;
+
+    const auto* lastPreset = xml->getChildByName ("lastPreset");
+
+    // Only a file inside one of the preset folders may become the current preset: a later
+    // "save" writes to it. Anything else leaves the current preset as it is.
+    if (lastPreset != nullptr)
+    {
+        const auto file = PresetLocation::resolve (presetsManager.getPresetRoots(),
+                                                   lastPreset->getStringAttribute ("root"),
+                                                   lastPreset->getStringAttribute ("path"));
+        if (file != juce::File())
+            presetsManager.setCurrentPresetFile (file);
+    }
+
+    setStateFromXml (*xml, true);
+
+    if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
+        presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
+
+    juce::StringArray restoredLocks;
+    restoredLocks.addTokens (xml->getStringAttribute ("lockedParams"), ";", {});
+    lockedParams = restoredLocks;
+}
+
+juce::XmlElement* PluginProcessor::createInfoXml()
+{
+    auto* xml = new juce::XmlElement (getXmlTagName());
+    xml->setAttribute ("company", getCompanyName());
+    xml->setAttribute ("version", getVersionString (false));
+    return xml;
+}
+} // namespace vk::pluginCore

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace vk::pluginCore
+{
+class PresetsManager;
+
+/** A preset file named relative to one of the three preset folders, so that a host state
+    still finds it when the folders move (another user, another machine).
+
+    Message thread only.
+*/
+struct PresetLocation
+{
+    enum RootIndex
+    {
+        none = -1,
+        factory = 0,
+        user = 1,
+        designer = 2
+    };
+
+    /** Finds the first of the factory, user and designer folders that holds presetFile. */
+    PresetLocation (PresetsManager& manager, const juce::File& presetFile);
+
+    /** Sets "root" (when a folder holds the file) and always "path". */
+    void writeToXml (juce::XmlElement& xml) const;
+
+    /** The preset file that a "root"/"path" pair names, or an empty File when the pair names
+        no file strictly inside one of the roots: an unknown or missing root, an empty path,
+        an absolute path or one that climbs out of its root with "..". */
+    static juce::File resolve (const std::array<juce::File, 3>& roots, const juce::String& rootName,
+                               const juce::String& relativePath);
+
+    /** "FACTORY", "USER" or "DESIGNER"; empty for none. */
+    static juce::String getRootName (int index);
+
+    PresetsManager& manager;
+    std::array<juce::File, 3> roots;
+    int rootIndex = none;
+    juce::String relativePath;
+};
+} // namespace vk::pluginCore

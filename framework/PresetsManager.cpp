@@ -1,0 +1,343 @@
+#include "framework/PresetsManager.h"
+
+// GCC mistakes juce::ListenerList's iterator bookkeeping (a local registered for the
+// duration of a call) for a dangling pointer.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+
+#include "framework/PluginProcessor.h"
+#include "framework/SafeXmlReading.h"
+
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shlobj.h>
+ #include <shobjidl.h>
+#endif
+
+namespace vk::pluginCore
+{
+namespace
+{
+// Folder strings come from system lookups that may fail; an empty or relative path must
+// never turn into a folder below the file system's root or the working folder.
+juce::File toFolder (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    return juce::File (path);
+}
+
+// How often a change of the dirty mark made off the message thread is picked up.
+constexpr int pendingDirtyPollMs = 40;
+} // namespace
+
+//==============================================================================
+PresetsManager::PresetsManager (PluginProcessor& processorToUse, PresetsFolders foldersToUse)
+    : processor (processorToUse), folders (std::move (foldersToUse))
+{
+    for (const auto& path : { folders.factoryPresetsFolder, folders.userPresetsFolder, folders.designerPresetsFolder })
+        if (auto folder = toFolder (path); folder != juce::File() && ! folder.isDirectory())
+            folder.createDirectory(); // may fail (no right to write the all-users folder): fine
+
+    currentFolder = toFolder (folders.userPresetsFolder);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        messageThreadId = juce::Thread::getCurrentThreadId();
+
+    pendingDirtyTimer.startTimer (pendingDirtyPollMs);
+}
+
+PresetsManager::~PresetsManager()
+{
+    pendingDirtyTimer.stopTimer();
+    fileChooser.reset();
+}
+
+void PresetsManager::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void PresetsManager::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
+}
+
+//==============================================================================
+void PresetsManager::setDirty (bool isDirty) noexcept
+{
+    if (dirty.exchange (isDirty) == isDirty)
+        return;
+
+    // Only an atomic flag may be touched off the message thread (the audio thread comes
+    // here for automation): the timer reports the change there.
+    if (messageThreadId != nullptr && juce::Thread::getCurrentThreadId() == messageThreadId)
+        reportDirtyIfChanged();
+    else
+        dirtyChangePending.store (true);
+}
+
+void PresetsManager::dispatchPendingDirtyChange()
+{
+    if (dirtyChangePending.exchange (false))
+        reportDirtyIfChanged();
+}
+
+void PresetsManager::reportDirtyIfChanged()
+{
+    const bool now = dirty.load();
+    if (now == reportedDirty)
+        return;
+
+    reportedDirty = now;
+    listeners.call ([now] (Listener& l) { l.presetDirtyChanged (now); });
+}
+
+//==============================================================================
+std::array<juce::File, 3> PresetsManager::getPresetRoots() const
+{
+    return { toFolder (folders.factoryPresetsFolder),
+             toFolder (folders.userPresetsFolder),
+             toFolder (folders.designerPresetsFolder) };
+}
+
+bool PresetsManager::isCurrentPresetAUserPreset() const
+{
+    const auto userFolder = toFolder (folders.userPresetsFolder);
+    return userFolder != juce::File() && currentPreset.existsAsFile() && currentPreset.isAChildOf (userFolder);
+}
+
+bool PresetsManager::loadPreset (const juce::File& presetFile)
+{
+    auto xml = parseXmlFileSafely (presetFile);
+
+    // Another plug-in's file (or a damaged one) is refused as a whole: making it the current
+    // preset would let the next "save" overwrite it, and clearing the mark would hide the
+    // user's unsaved changes.
+    if (xml == nullptr || ! processor.canApplyStateXml (*xml, false))
+        return false;
+
+    currentPreset = presetFile;
+    processor.setStateFromXml (*xml, false);
+
+    // Applying the parameters has just set the mark through the parameter listener.
+    setDirty (false);
+
+    listeners.call ([&presetFile] (Listener& l) { l.presetLoaded (presetFile); });
+    return true;
+}
+
+bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadAfterwards)
+{
+    if (presetFile == juce::File() || presetFile.isDirectory())
+        return false;
+
+    auto xml = processor.createStateXml (false);
+    if (xml == nullptr || ! xml->writeTo (presetFile))
+        return false; // the old file, the current preset and the mark are left as they were
+
+    currentPreset = presetFile;
+
+    if (! reloadAfterwards || ! loadPreset (presetFile))
+        setDirty (false);
+
+    return true;
+}
+
+bool PresetsManager::savePreset()
+{
+    if (! currentPreset.existsAsFile())
+        return false;
+
+    return writePresetFile (currentPreset, false);
+}
+
+void PresetsManager::savePresetAs()
+{
+    const auto userFolder = toFolder (folders.userPresetsFolder);
+    const auto startFolder = currentFolder.isDirectory() ? currentFolder : userFolder;
+
+    // Replacing the chooser closes an earlier dialog without a result.
+    fileChooser = std::make_unique<juce::FileChooser> ("save...", startFolder, "*" + folders.presetExtension, true);
+
+    const int flags = juce::FileBrowserComponent::saveMode
+                    | juce::FileBrowserComponent::canSelectFiles
+                    | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    // The chooser dies with this manager, so the callback never runs on a dead one.
+    fileChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    {
+        saveChosenPresetFile (chooser.getResult());
+    });
+}
+
+bool PresetsManager::saveChosenPresetFile (const juce::File& chosenFile)
+{
+    if (chosenFile == juce::File())
+        return false;
+
+    auto file = chosenFile;
+
+    // Without the extension the preset would never show up in the presets menus.
+    if (folders.presetExtension.isNotEmpty() && ! file.hasFileExtension (folders.presetExtension))
+        file = file.getSiblingFile (file.getFileName() + folders.presetExtension);
+
+    if (const auto userFolder = toFolder (folders.userPresetsFolder);
+        userFolder != juce::File() && file.isAChildOf (userFolder))
+        currentFolder = file.getParentDirectory();
+
+    return writePresetFile (file, true);
+}
+
+bool PresetsManager::isPresetFile (const juce::File& file) const
+{
+    return file != juce::File()
+        && file.existsAsFile()
+        && ! file.isHidden()
+        && folders.presetExtension.isNotEmpty()
+        && file.hasFileExtension (folders.presetExtension);
+}
+
+bool PresetsManager::folderContainsPresets (const juce::File& folder) const
+{
+    return folderContainsFiles (folder, juce::File::findFiles, true, "*" + folders.presetExtension);
+}
+
+//==============================================================================
+namespace
+{
+juce::String canonicalPath (const juce::File& folder)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
+    return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
+}
+
+bool searchFolder (const juce::File& folder, int whatToLookFor, bool searchRecursively,
+                   const juce::String& wildcard, std::set<juce::String>& visited)
+{
+    const auto toSearch = resolveShortcut (folder);
+    if (! toSearch.isDirectory())
+        return false;
+
+    // A shortcut or link that leads back into a folder already searched ends here.
+    if (! visited.insert (canonicalPath (toSearch)).second)
+        return false;
+
+    const int everything = juce::File::findFilesAndDirectories;
+
+    if (wildcard != "*" && (whatToLookFor & juce::File::findFiles) != 0)
+    {
+        const auto extension = wildcard.removeCharacters ("*");
+
+        for (const auto& entry : juce::RangedDirectoryIterator (toSearch, false, "*", everything,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            const auto target = resolveShortcut (entry.getFile());
+
+            if (! target.isDirectory() && target.getFileExtension().equalsIgnoreCase (extension))
+                return true;
+
+            if (searchRecursively && target.isDirectory()
+                && searchFolder (target, whatToLookFor, searchRecursively, wildcard, visited))
+                return true;
+        }
+
+        return false;
+    }
+
+    if (whatToLookFor == juce::File::findDirectories)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (toSearch, false, "*", everything,
+                                                                juce::File::FollowSymlinks::no))
+            if (resolveShortcut (entry.getFile()).isDirectory())
+                return true;
+
+        return false;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (toSearch, searchRecursively, wildcard, whatToLookFor,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+
+    return false;
+}
+} // namespace
+
+bool folderContainsFiles (const juce::File& folder, int whatToLookFor, bool searchRecursively,
+                          const juce::String& wildcard)
+{
+    std::set<juce::String> visited;
+    return searchFolder (folder, whatToLookFor, searchRecursively, wildcard, visited);
+}
+
+bool isShortcut (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.hasFileExtension (".lnk");
+   #else
+    return file.isSymbolicLink();
+   #endif
+}
+
+juce::File resolveShortcut (const juce::File& file)
+{
+    if (! isShortcut (file))
+        return file;
+
+   #if JUCE_WINDOWS
+    const bool comInitialised = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED));
+    juce::File result = file;
+
+    {
+        IShellLinkW* link = nullptr;
+        if (SUCCEEDED (CoCreateInstance (CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, (void**) &link)))
+        {
+            IPersistFile* persist = nullptr;
+            if (SUCCEEDED (link->QueryInterface (IID_IPersistFile, (void**) &persist)))
+            {
+                if (SUCCEEDED (persist->Load (file.getFullPathName().toWideCharPointer(), 0)))
+                {
+                    LPITEMIDLIST idList = nullptr;
+                    if (SUCCEEDED (link->GetIDList (&idList)) && idList != nullptr)
+                    {
+                        WCHAR path[MAX_PATH] = {};
+                        if (SHGetPathFromIDListW (idList, path))
+                            result = juce::File (juce::String (path));
+
+                        CoTaskMemFree (idList);
+                    }
+                }
+
+                persist->Release();
+            }
+
+            link->Release();
+        }
+    }
+
+    if (comInitialised)
+        CoUninitialize();
+
+    return result;
+   #else
+    // A symbolic link, followed to its final target; a broken link or a loop of links
+    // resolves to the link itself.
+    std::error_code error;
+    const auto target = std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    if (error)
+        return file;
+
+    return juce::File (juce::String::fromUTF8 (target.string().c_str()));
+   #endif
+}
+} // namespace vk::pluginCore
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "framework/PresetsFolders.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace vk::pluginCore
+{
+class PluginProcessor;
+
+/** The preset files of one processor: the three preset folders, the current preset file,
+    and the dirty mark (the parameters changed since the current preset was loaded or saved).
+
+    Preset files hold the processor's reduced state (no editor size, settings or locks) as
+    UTF-8 XML in JUCE's default text format.
+
+    Threads: everything runs on the message thread, except setDirty and isDirty, which any
+    thread may call (the audio thread marks the preset dirty on automation). Listeners are
+    always called on the message thread: a change of the mark made on another thread is
+    picked up by a message-thread timer and reported shortly afterwards.
+*/
+class PresetsManager
+{
+public:
+    /** Told about loads and changes of the dirty mark, always on the message thread. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void presetLoaded (const juce::File& presetFile) = 0;
+        virtual void presetDirtyChanged (bool isDirty) = 0;
+    };
+
+    /** Message thread. Creates the three preset folders when they are missing (failures are
+        ignored; an empty folder path creates nothing). */
+    PresetsManager (PluginProcessor& processor, PresetsFolders folders);
+
+    /** Message thread. A pending save dialog is closed without a result. */
+    ~PresetsManager();
+
+    /** Message thread. JUCE listener-list semantics. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Any thread, lock-free and without allocation. On the message thread the listeners
+        hear a change of the mark at once; from any other thread they hear it on the
+        message thread shortly afterwards. */
+    void setDirty (bool isDirty) noexcept;
+
+    /** Any thread. */
+    bool isDirty() const noexcept { return dirty.load(); }
+
+    /** Message thread. */
+    juce::File getCurrentPresetFile() const { return currentPreset; }
+    void setCurrentPresetFile (const juce::File& file) { currentPreset = file; }
+
+    /** Message thread: the current preset exists as a file below the user presets folder. */
+    bool isCurrentPresetAUserPreset() const;
+
+    /** Message thread. Applies the file's state to the processor (locked parameters, the
+        editor size and the settings stay), makes it the current preset, clears the dirty
+        mark and tells the listeners. Returns false, changing nothing and telling nobody,
+        when the file cannot be read or is not XML. */
+    bool loadPreset (const juce::File& presetFile);
+
+    /** Message thread. Writes the processor's reduced state to the file (through a temporary
+        file, so a failed write leaves the old content). On success the file becomes the
+        current preset and, with reloadAfterwards, is loaded again; otherwise the dirty
+        mark is cleared. On failure nothing changes (current preset, dirty mark, processor)
+        and false is returned. */
+    bool writePresetFile (const juce::File& presetFile, bool reloadAfterwards);
+
+    /** Message thread: writes the current preset again when it exists as a file. Returns
+        whether a file was written. */
+    bool savePreset();
+
+    /** Message thread: opens the asynchronous save dialog; the chosen file is handed to
+        saveChosenPresetFile. */
+    void savePresetAs();
+
+    /** Message thread: what "save as" does with the file the dialog returned. An empty path
+        (cancelled) does nothing. The preset extension is appended when the name lacks it.
+        A file below the user presets folder makes its folder the next dialog's start.
+        The file is written and then loaded; returns whether it was written. */
+    bool saveChosenPresetFile (const juce::File& chosenFile);
+
+    /** Any thread: a non-hidden, existing file (not a folder) with the preset extension. */
+    bool isPresetFile (const juce::File& file) const;
+
+    /** Message thread (it reads the disk): the folder, its sub-folders or folders reached
+        through shortcuts hold at least one preset file. */
+    bool folderContainsPresets (const juce::File& folder) const;
+
+    /** The factory, user and designer folders, in that order. */
+    std::array<juce::File, 3> getPresetRoots() const;
+
+    const PresetsFolders& getFolders() const noexcept { return folders; }
+
+    /** Message thread: the folder the next save dialog opens in. */
+    juce::File getCurrentFolder() const { return currentFolder; }
+
+    /** Message thread: reports a change of the mark made on another thread now, instead of
+        waiting for the timer. */
+    void dispatchPendingDirtyChange();
+
+private:
+    void reportDirtyIfChanged();
+
+    class PendingDirtyTimer : public juce::Timer
+    {
+    public:
+        explicit PendingDirtyTimer (PresetsManager& ownerToUse) : owner (ownerToUse) {}
+        void timerCallback() override { owner.dispatchPendingDirtyChange(); }
+
+    private:
+        PresetsManager& owner;
+    };
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::ListenerList<Listener> listeners;
+    PluginProcessor& processor;
+    PresetsFolders folders;
+    juce::File currentPreset;
+    std::atomic<bool> dirty { false };
+    juce::File currentFolder;
+
+    // The value the listeners heard last (message thread), and whether another thread
+    // changed the mark since then.
+    bool reportedDirty = false;
+    std::atomic<bool> dirtyChangePending { false };
+    juce::Thread::ThreadID messageThreadId = nullptr; // null: constructed off the message thread
+    PendingDirtyTimer pendingDirtyTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsManager)
+};
+
+/** Any thread (it reads the disk). Whether folder, followed through shortcuts, holds an entry
+    of the kind whatToLookFor (juce::File::TypesOfFileToFind) that matches wildcard; with
+    searchRecursively also below. Shortcuts that lead back into a folder already searched are
+    not searched again. */
+bool folderContainsFiles (const juce::File& folder, int whatToLookFor, bool searchRecursively,
+                          const juce::String& wildcard);
+
+/** Any thread. The target of a shortcut: a ".lnk" file on Windows, a symbolic link elsewhere.
+    Anything else, and a shortcut that cannot be resolved, is returned unchanged. */
+juce::File resolveShortcut (const juce::File& file);
+
+/** Any thread. Whether the file is a shortcut (".lnk" on Windows, a symbolic link elsewhere). */
+bool isShortcut (const juce::File& file);
+} // namespace vk::pluginCore

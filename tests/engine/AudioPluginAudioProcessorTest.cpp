@@ -1,0 +1,346 @@
+#include "engine/AudioPluginAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <random>
+
+//==============================================================================
+// Allocation counting: every allocation made on a thread while it is counting
+// is recorded, so a test can prove that the audio path allocates nothing.
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local int allocationsCounted = 0;
+
+struct ScopedAllocationCounter
+{
+    ScopedAllocationCounter() { allocationsCounted = 0; countingAllocations = true; }
+    ~ScopedAllocationCounter() { countingAllocations = false; }
+    int count() const { return allocationsCounted; }
+};
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationsCounted;
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+//==============================================================================
+using vk::nure::AudioPluginAudioProcessor;
+using vk::nure::SpectralFrame;
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** A processor as a host would have it, with the analysis switched on and
+    thread "ana" stopped, so the test decides when frames are made. */
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (double rate = 48000.0, int block = 512, int channels = 2)
+    {
+        processor.fftProcessor.stopThread (1000);
+        processor.setPlayConfigDetails (channels, channels, rate, block);
+        processor.prepareToPlay (rate, block);
+        processor.analysisSuspended = false;
+    }
+
+    void setParameter (const char* id, float value)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    std::vector<SpectralFrame> drainFrames (int hop)
+    {
+        processor.fftProcessor.setHopSize (hop);
+        processor.fftProcessor.processPendingSamples();
+        std::vector<SpectralFrame> frames;
+        SpectralFrame f;
+        while (processor.fftProcessor.popFrame (f))
+            frames.push_back (f);
+        return frames;
+    }
+
+    AudioPluginAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            b.setSample (ch, i, d (rng));
+    return b;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (a.getNumSamples() > 0
+            && std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (AudioPluginAudioProcessor, FactoryAlignsTheProcessorTo128Bytes)
+{
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (p.get()) % 128, 0u);
+    EXPECT_EQ (alignof (AudioPluginAudioProcessor), 128u);
+    EXPECT_EQ (p->getName(), "Nure");
+}
+
+TEST (AudioPluginAudioProcessor, StartsSuspendedWithTheDefaultEngineSettings)
+{
+    AudioPluginAudioProcessor p;
+    EXPECT_TRUE (p.analysisSuspended.load());
+    EXPECT_NEAR (p.fftProcessor.floorGain.load(), 1.0e-5f, 1.0e-9f);
+    EXPECT_TRUE (p.lockedParams.contains ("freeze"));
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getXmlTagName(), "Nure");
+}
+
+TEST (AudioPluginAudioProcessor, FloorAboveCeilingUsesTheLowerForTheThreshold)
+{
+    PreparedProcessor t;
+    t.setParameter ("floor", -20.0f);
+    t.setParameter ("ceiling", -60.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_NEAR (t.processor.fftProcessor.floorGain.load(), 0.001f, 1.0e-6f);
+
+    t.setParameter ("floor", -140.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (t.processor.fftProcessor.floorGain.load(), 0.0f);
+}
+
+TEST (AudioPluginAudioProcessor, BusLayouts)
+{
+    AudioPluginAudioProcessor p;
+    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (S::mono(), S::mono())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (S::stereo(), S::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (S::mono(), S::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (S::create5point1(), S::create5point1())));
+}
+
+TEST (AudioPluginAudioProcessor, SuspendedOrFrozenItOnlyPassesAudioThrough)
+{
+    for (bool freeze : { false, true })
+    {
+        PreparedProcessor t;
+        t.processor.analysisSuspended = ! freeze;
+        t.setParameter ("freeze", freeze ? 1.0f : 0.0f);
+
+        auto buffer = noiseBuffer (2, 512, 5);
+        const auto original = buffer;
+        t.processor.processBlock (buffer, t.midi);
+
+        EXPECT_TRUE (sameAudio (buffer, original));
+        EXPECT_EQ (t.processor.fftProcessor.getNumSamplesReady(), 0) << "freeze " << freeze;
+    }
+}
+
+TEST (AudioPluginAudioProcessor, StereoIsAnalysedAsTheAverageAndMonoDirectly)
+{
+    PreparedProcessor stereo (48000.0, 2048, 2);
+    juce::AudioBuffer<float> b (2, 2047);
+    for (int i = 0; i < 2047; ++i)
+    {
+        const float s = (float) std::sin (twoPi * 1000.0 * i / 48000.0);
+        b.setSample (0, i, s);
+        b.setSample (1, i, -s); // L = -R: the average is silence
+    }
+    stereo.processor.processBlock (b, stereo.midi);
+    stereo.processor.fftProcessor.applyPendingSettings();
+    auto frames = stereo.drainFrames (2047);
+    ASSERT_EQ (frames.size(), 1u);
+    for (const auto& bin : frames[0].bins)
+        ASSERT_EQ (bin.magnitude, 0.0f);
+
+    PreparedProcessor mono (48000.0, 2048, 1);
+    juce::AudioBuffer<float> m (1, 2047);
+    for (int i = 0; i < 2047; ++i)
+        m.setSample (0, i, (float) std::sin (twoPi * 1000.0 * i / 48000.0));
+    mono.processor.processBlock (m, mono.midi);
+    mono.processor.fftProcessor.applyPendingSettings();
+    frames = mono.drainFrames (2047);
+    ASSERT_EQ (frames.size(), 1u);
+    EXPECT_GT (frames[0].bins[43].magnitude, 0.5f);
+}
+
+TEST (AudioPluginAudioProcessor, FftSizeParameterRequestsTheWindowLength)
+{
+    struct Case { int index; int windowLength; };
+    const Case cases[] = { { 0, 255 }, { 3, 2047 }, { 5, 8191 }, { 6, 8191 }, { 9, 8191 } };
+
+    for (const auto& c : cases)
+    {
+        PreparedProcessor t;
+        auto* p = t.processor.apvts.getParameter ("fftSize");
+        p->setValueNotifyingHost ((float) c.index / 9.0f);
+        auto buffer = noiseBuffer (2, 64, 1);
+        t.processor.processBlock (buffer, t.midi);
+        t.processor.fftProcessor.applyPendingSettings();
+        EXPECT_EQ (t.processor.fftProcessor.getWindowLength(), c.windowLength) << "index " << c.index;
+    }
+}
+
+// Each bad block: the audio comes back untouched (or cleared where there is
+// nothing to pass), nothing crashes, and no frame carries a non-finite value.
+TEST (AudioPluginAudioProcessor, BadBlocksPassUntouched)
+{
+    struct Case { const char* what; double rate; int channels; int samples; float special; bool changeFftEveryBlock; };
+    const Case cases[] = {
+        { "empty block", 48000.0, 2, 0, 0.0f, false },
+        { "one sample", 48000.0, 2, 1, 0.0f, false },
+        { "odd size", 44100.0, 2, 333, 0.0f, false },
+        { "larger than the sample queue", 48000.0, 2, 200000, 0.0f, false },
+        { "mono", 48000.0, 1, 777, 0.0f, false },
+        { "NaN", 48000.0, 2, 512, std::numeric_limits<float>::quiet_NaN(), false },
+        { "infinity", 48000.0, 2, 512, std::numeric_limits<float>::infinity(), false },
+        { "denormal", 48000.0, 2, 512, 1.0e-40f, false },
+        { "8 kHz", 8000.0, 2, 512, 0.0f, false },
+        { "384 kHz", 384000.0, 2, 512, 0.0f, false },
+        { "FFT size changed every block", 48000.0, 2, 300, 0.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        PreparedProcessor t (c.rate, 512, c.channels);
+        auto* fftSize = t.processor.apvts.getParameter ("fftSize");
+
+        for (int block = 0; block < 12; ++block)
+        {
+            if (c.changeFftEveryBlock)
+                fftSize->setValueNotifyingHost ((float) (block % 10) / 9.0f);
+
+            auto buffer = noiseBuffer (c.channels, c.samples, (unsigned) block);
+            if (c.samples > 10)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    buffer.setSample (ch, 7, c.special != 0.0f ? c.special : buffer.getSample (ch, 7));
+            const auto original = buffer;
+
+            t.processor.processBlock (buffer, t.midi);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < c.samples; ++i)
+                {
+                    const auto a = buffer.getSample (ch, i), b = original.getSample (ch, i);
+                    ASSERT_TRUE (a == b || (std::isnan (a) && std::isnan (b))) << c.what;
+                }
+
+            t.processor.fftProcessor.applyPendingSettings();
+            for (const auto& f : t.drainFrames (256))
+                for (const auto& bin : f.bins)
+                    ASSERT_TRUE (std::isfinite (bin.magnitude) && std::isfinite (bin.timeOffset)
+                                 && std::isfinite (bin.frequencyOffset)) << c.what;
+        }
+    }
+}
+
+TEST (AudioPluginAudioProcessor, NoChannelsOrNoSampleRateClearsTheBlock)
+{
+    AudioPluginAudioProcessor p;
+    p.fftProcessor.stopThread (1000);
+    p.analysisSuspended = false;
+    juce::MidiBuffer midi;
+
+    // Never prepared: the sample rate is 0.
+    auto buffer = noiseBuffer (2, 64, 2);
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    juce::AudioBuffer<float> none (0, 64);
+    p.processBlock (none, midi);
+    EXPECT_EQ (p.fftProcessor.getNumSamplesReady(), 0);
+}
+
+TEST (AudioPluginAudioProcessor, ExtraOutputChannelsGetACopyOfChannelZero)
+{
+    // The plug-in only accepts equal layouts; a host that forces one input and
+    // two outputs anyway gets channel 0 on both.
+    struct AnyLayout : AudioPluginAudioProcessor
+    {
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    };
+    AnyLayout p;
+    p.fftProcessor.stopThread (1000);
+    p.setPlayConfigDetails (1, 2, 48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    p.analysisSuspended = false;
+
+    auto buffer = noiseBuffer (2, 256, 9);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * 256), 0);
+}
+
+TEST (AudioPluginAudioProcessor, BypassBeforePrepareOrWithMoreChannelsPassesThrough)
+{
+    AudioPluginAudioProcessor p;
+    juce::MidiBuffer midi;
+    auto buffer = noiseBuffer (2, 128, 4);
+    auto original = buffer;
+    p.processBlockBypassed (buffer, midi);
+    EXPECT_TRUE (sameAudio (buffer, original));
+
+    p.setPlayConfigDetails (1, 1, 44100.0, 128);
+    p.prepareToPlay (44100.0, 128);
+    auto wide = noiseBuffer (4, 128, 6);
+    original = wide;
+    p.processBlockBypassed (wide, midi);
+    EXPECT_TRUE (sameAudio (wide, original));
+}
+
+TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)
+{
+    PreparedProcessor t (48000.0, 512, 2);
+    t.processor.fftProcessor.startThread (juce::Thread::Priority::highest);
+    t.processor.fftProcessor.setHopSize (256);
+    auto* fftSize = t.processor.apvts.getParameter ("fftSize");
+    auto* mode = t.processor.apvts.getParameter ("mode");
+
+    auto buffer = noiseBuffer (2, 512, 8);
+    int allocations = 0;
+    for (int block = 0; block < 2000; ++block)
+    {
+        if (block % 100 == 0)
+        {
+            fftSize->setValueNotifyingHost ((float) ((block / 100) % 6) / 9.0f);
+            mode->setValueNotifyingHost ((float) ((block / 100) % 2));
+        }
+
+        ScopedAllocationCounter counter;
+        t.processor.processBlock (buffer, t.midi);
+        allocations += counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0);
+}

@@ -1,0 +1,552 @@
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/analysis/SpectrogramImageBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <thread>
+
+using vk::nure::ColourMap;
+using vk::nure::FFTProcessor;
+using vk::nure::FrequencyScale;
+using vk::nure::SpectralFrame;
+using vk::nure::SpectrogramImageBuilder;
+
+namespace
+{
+const juce::Colour black (0xFF000000);
+const juce::Colour white (0xFFFFFFFF);
+
+SpectralFrame makeFrame (int fftSize = 1024, double sampleRate = 48000.0, bool enhanced = false, int hop = 256)
+{
+    SpectralFrame f;
+    f.bins.resize ((size_t) (fftSize / 2 + 1));
+    f.fftSize = fftSize;
+    f.windowLength = fftSize - 1;
+    f.hopSize = hop;
+    f.sampleRate = sampleRate;
+    f.enhanced = enhanced;
+    return f;
+}
+
+SpectralFrame loudFrame (int fftSize = 1024)
+{
+    auto f = makeFrame (fftSize);
+    for (auto& b : f.bins)
+        b.magnitude = 1.0f;
+    return f;
+}
+
+/** The builder with a stopped analysis thread; the test drives both. */
+struct Builder : ::testing::Test
+{
+    Builder() { analysis.stopThread (1000); }
+
+    void push (const SpectralFrame& f, int count = 1)
+    {
+        std::vector<SpectralFrame> frames ((size_t) count, f);
+        builder.processFrames (frames.data(), count);
+    }
+
+    /** Scroll or Static, d = 1, gray map, image V x H, and one pass so the size applies. */
+    void prepare (int visibleWidth, int height, bool scroll)
+    {
+        builder.setScrollMode (scroll);
+        builder.setFloorDb (-100.0f);
+        builder.setCeilingDb (0.0f);
+        builder.setMinFrequency (0.0f);
+        builder.setMaxFrequency (1.0f);
+        builder.setImageSize (visibleWidth, height);
+    }
+
+    std::set<int> columnsWithColour (const juce::Image& image, juce::Colour c) const
+    {
+        std::set<int> result;
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, 0) == c)
+                result.insert (x);
+        return result;
+    }
+
+    FFTProcessor analysis;
+    SpectrogramImageBuilder builder { analysis };
+};
+
+std::set<int> range (int from, int to)
+{
+    std::set<int> s;
+    for (int i = from; i < to; ++i)
+        s.insert (i);
+    return s;
+}
+
+::testing::AssertionResult sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return ::testing::AssertionFailure() << "sizes " << a.getWidth() << "x" << a.getHeight() << " and "
+                                             << b.getWidth() << "x" << b.getHeight();
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+
+    return ::testing::AssertionSuccess();
+}
+
+/** The part of the ring that the view should see: V columns from start, wrapping. */
+juce::Image ringWindow (const juce::Image& ring, int start)
+{
+    const auto w = ring.getWidth(), v = w / 2;
+    juce::Image out (juce::Image::ARGB, v, ring.getHeight(), true);
+    for (int x = 0; x < v; ++x)
+        for (int y = 0; y < ring.getHeight(); ++y)
+            out.setPixelAt (x, y, ring.getPixelAt ((start + x) % w, y));
+    return out;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (Builder, ClassicRowOnABinGetsThatBinsLevelAndHalfwayGetsTheMean)
+{
+    prepare (4, 101, false);
+    builder.setFrequencyScaleType (FrequencyScale::linear);
+
+    // 48 kHz, N = 1024: bins every 46.875 Hz; row y of 101 shows 240 x (100 - y) Hz.
+    // Row 75 (6000 Hz) lies on bin 128.
+    auto f = makeFrame();
+    f.bins[128].magnitude = 0.1f; // -20 dB: level 0.8 with floor -100, ceiling 0
+    push (f);
+
+    const ColourMap gray (0);
+    const auto& ring = builder.getRingImage();
+    EXPECT_EQ (ring.getPixelAt (0, 75), gray.lookupTable[juce::roundToInt (255.0f * 0.8f)]);
+    EXPECT_EQ (ring.getPixelAt (0, 0), black);
+    EXPECT_EQ (ring.getPixelAt (0, 100), black); // 0 Hz: the DC bin never contributes
+}
+
+TEST_F (Builder, SilenceIsBlackAndInvertedLevelsShowTheMapsLastColour)
+{
+    prepare (8, 16, false);
+    builder.setColourMap (std::make_unique<ColourMap> (2)); // its level-0 colour is not black
+    const auto silent = makeFrame();
+
+    push (silent, 8);
+    EXPECT_EQ (builder.getRingImage().getPixelAt (3, 7), black);
+
+    builder.setFloorDb (0.0f);
+    builder.setCeilingDb (-100.0f);
+    push (silent, 8);
+
+    const ColourMap viridis (2);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 16; ++y)
+            ASSERT_EQ (builder.getRingImage().getPixelAt (x, y), viridis.lookupTable.getLast()) << x << "," << y;
+}
+
+TEST_F (Builder, FloorEqualToCeilingIsAStep)
+{
+    prepare (4, 11, false);
+    builder.setFloorDb (-20.0f);
+    builder.setCeilingDb (-20.0f);
+
+    auto f = makeFrame();
+    for (auto& b : f.bins)
+        b.magnitude = 0.5f; // -6 dB: above the floor
+    f.bins[256].magnitude = 0.01f; // -40 dB: below it
+    push (f);
+
+    const auto& ring = builder.getRingImage();
+    EXPECT_EQ (ring.getPixelAt (0, 2), white);
+    EXPECT_EQ (ring.getPixelAt (0, 5), black); // 12 kHz = bin 256
+}
+
+TEST_F (Builder, ScrollRingPositions)
+{
+    prepare (400, 4, true);
+    push (makeFrame(), 790);
+    ASSERT_EQ (builder.getWritePosition(), 790);
+
+    push (loudFrame(), 20);
+    EXPECT_EQ (builder.getWritePosition(), 10);
+
+    auto expected = range (790, 800);
+    for (auto x : range (0, 10))
+        expected.insert (x);
+    EXPECT_EQ (columnsWithColour (builder.getRingImage(), white), expected);
+
+    builder.publishPending();
+    EXPECT_EQ (builder.getLastWindowStart(), 410);
+    const auto picture = builder.getNewestImage();
+    ASSERT_EQ (picture.getWidth(), 400);
+    EXPECT_EQ (columnsWithColour (picture, white), range (380, 400)); // newest at the right edge
+}
+
+TEST_F (Builder, StaticRingPositions)
+{
+    prepare (400, 4, false);
+    push (makeFrame(), 395);
+    push (loudFrame(), 10);
+
+    EXPECT_EQ (builder.getWritePosition(), 5);
+    auto expected = range (395, 400);
+    for (auto x : range (0, 5))
+        expected.insert (x);
+    EXPECT_EQ (columnsWithColour (builder.getRingImage(), white), expected);
+
+    builder.publishPending();
+    EXPECT_EQ (builder.getLastWindowStart(), 0);
+    EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), expected);
+}
+
+TEST_F (Builder, ScrollToStaticClearsTheRingAndStartsTheHalf)
+{
+    prepare (400, 4, true);
+    push (loudFrame(), 600);
+    builder.setScrollMode (false);
+    push (makeFrame());
+
+    EXPECT_EQ (builder.getWritePosition(), 401);
+    EXPECT_TRUE (columnsWithColour (builder.getRingImage(), white).empty());
+}
+
+TEST_F (Builder, ScrollResizeWithTheWritePositionBeyondTheNewRingContinuesAfterTheRedrawnContent)
+{
+    prepare (400, 4, true);
+    push (loudFrame(), 700);
+    builder.setImageSize (300, 4);
+    push (makeFrame()); // applies the size, then writes one silent column
+    EXPECT_EQ (builder.getWritePosition(), 0);
+    // The silent column went right after the redrawn content (ring column 599).
+    EXPECT_EQ (builder.getRingImage().getPixelAt (599, 0), black);
+    EXPECT_EQ (builder.getRingImage().getPixelAt (598, 0), white);
+}
+
+TEST_F (Builder, StaticDoubledWidthStretchesTheSweptColumns)
+{
+    prepare (100, 4, false);
+    push (loudFrame(), 30);
+    builder.setImageSize (200, 8);
+    push (makeFrame());
+
+    EXPECT_EQ (builder.getWritePosition(), 61);
+    EXPECT_EQ (columnsWithColour (builder.getRingImage(), white), range (0, 60));
+}
+
+TEST_F (Builder, FramesPerColumnCarriesFramesAcrossPasses)
+{
+    prepare (20, 101, false);
+    builder.setFramesPerColumn (3);
+
+    auto a = makeFrame(), b = makeFrame();
+    a.bins[128].magnitude = 1.0f; // row 75
+    b.bins[256].magnitude = 1.0f; // 12000 Hz: row 50
+
+    std::vector<SpectralFrame> first (6, makeFrame());
+    first.push_back (a);
+    builder.processFrames (first.data(), (int) first.size());
+    EXPECT_EQ (builder.getWritePosition(), 2);
+    EXPECT_EQ (builder.getPendingFrameCount(), 1);
+
+    std::vector<SpectralFrame> second { b, b };
+    builder.processFrames (second.data(), 2);
+    EXPECT_EQ (builder.getWritePosition(), 3);
+    EXPECT_EQ (builder.getPendingFrameCount(), 0);
+
+    const auto& ring = builder.getRingImage();
+    EXPECT_EQ (ring.getPixelAt (2, 75), white); // from the frame of the first pass
+    EXPECT_EQ (ring.getPixelAt (2, 50), white); // from the frames of the second
+    EXPECT_EQ (ring.getPixelAt (1, 75), black);
+}
+
+TEST_F (Builder, FramesAreDrawnWithTheirOwnRateAndSize)
+{
+    prepare (4, 1001, false);
+    builder.setFrequencyScaleType (FrequencyScale::logarithmic);
+    analysis.sampleRate = 48000.0; // the analysis has moved on to another rate and size
+
+    auto f = makeFrame (4096, 44100.0);
+    const auto bin = 93; // 1001.3 Hz at 44.1 kHz with N = 4096
+    f.bins[(size_t) bin].magnitude = 1.0f;
+    push (f);
+
+    // The shown range follows the frame's Nyquist frequency.
+    EXPECT_FLOAT_EQ (builder.getFrequencyScale().getMaxFrequency(), 22050.0f);
+
+    FrequencyScale expectedScale;
+    expectedScale.setRange (0.0f, 22050.0f);
+    expectedScale.setScaleType (FrequencyScale::logarithmic);
+    const auto hz = (float) bin * 44100.0f / 4096.0f;
+    const auto expectedRow = juce::roundToInt (1000.0f * (1.0f - expectedScale.frequencyToPosition (hz)));
+
+    int brightest = 0;
+    for (int y = 0; y < 1001; ++y)
+        if (builder.getRingImage().getPixelAt (0, y).getBrightness() > builder.getRingImage().getPixelAt (0, brightest).getBrightness())
+            brightest = y;
+    EXPECT_NEAR (brightest, expectedRow, 1);
+}
+
+TEST_F (Builder, EnhancedPlacesReassignedBinsAndSkipsImplausibleOnes)
+{
+    prepare (8, 201, false);
+    builder.setFrequencyScaleType (FrequencyScale::linear);
+
+    // 48 kHz, N = 1024, L = 1023, hop 256: 5 time slots; rows every 120 Hz.
+    auto f = makeFrame (1024, 48000.0, true, 256);
+    auto& good = f.bins[128]; // 6000 Hz
+    good.magnitude = 1.0f;
+    good.frequencyOffset = 12.0f; // -> 6012 Hz, row 200 x (1 - 6012/24000) = 149.9 -> 150
+    good.timeOffset = -511.0f;    // start of the window: this column
+
+    auto& late = f.bins[256]; // 12000 Hz, row 100
+    late.magnitude = 1.0f;
+    late.timeOffset = 511.0f; // end of the window: 4 columns later
+
+    f.bins[300].magnitude = 1.0f;
+    f.bins[300].frequencyOffset = 50.0f; // beyond one bin: no mark
+    f.bins[320].magnitude = 1.0f;
+    f.bins[320].timeOffset = 600.0f; // beyond half a window: no mark
+    f.bins[340].magnitude = 5.0e-8f; // too weak: no mark
+    f.bins[360].magnitude = NAN;
+    f.bins[380].magnitude = 1.0f;
+    f.bins[380].timeOffset = NAN;
+
+    push (f);
+    push (makeFrame (1024, 48000.0, true, 256), 4);
+
+    const auto& ring = builder.getRingImage();
+    EXPECT_EQ (ring.getPixelAt (0, 150), white);
+    EXPECT_EQ (ring.getPixelAt (4, 100), white);
+    EXPECT_EQ (ring.getPixelAt (0, 100), black);
+
+    int marks = 0;
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 201; ++y)
+            marks += ring.getPixelAt (x, y) != black ? 1 : 0;
+    EXPECT_EQ (marks, 2);
+}
+
+//==============================================================================
+// Bad input: nothing crashes, every pixel is black or a colour of the map.
+TEST_F (Builder, OddImageSizesAndHostileFrames)
+{
+    struct Size { int w, h; };
+    const Size sizes[] = { { 0, 0 }, { 1, 1 }, { 1, 300 }, { 300, 1 }, { 0, 50 }, { 50, 0 }, { -5, -5 }, { 8000, 4000 } };
+
+    auto hostile = makeFrame (2048, 48000.0, true, 128);
+    for (size_t k = 1; k < hostile.bins.size(); ++k)
+    {
+        auto& b = hostile.bins[k];
+        b.magnitude = (k % 3 == 0) ? INFINITY : (k % 3 == 1 ? NAN : 0.5f);
+        b.timeOffset = (k % 5 == 0) ? -INFINITY : 3.0f;
+        b.frequencyOffset = (k % 7 == 0) ? NAN : 1.0f;
+    }
+
+    auto shortFrame = makeFrame (1024);
+    shortFrame.bins.resize (10, { 1.0f, 0.0f, 0.0f }); // fewer bins than its size
+    auto longFrame = makeFrame (256);
+    longFrame.bins.resize (3000, { 1.0f, 0.0f, 0.0f }); // more bins than its size
+    auto bare = SpectralFrame(); // nothing known about it
+    bare.bins.resize (513, { 0.5f, 0.0f, 0.0f });
+
+    for (const auto& s : sizes)
+    {
+        SCOPED_TRACE (juce::String (s.w) + "x" + juce::String (s.h));
+        FFTProcessor a;
+        a.stopThread (1000);
+        SpectrogramImageBuilder b (a);
+        b.setImageSize (s.w, s.h);
+        b.setFloorDb (-100.0f);
+        b.setCeilingDb (0.0f);
+        b.setMaxFrequency (1.0f);
+
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            b.setScrollMode (mode == 1);
+            hostile.enhanced = mode == 1;
+            const SpectralFrame frames[] = { hostile, shortFrame, longFrame, bare, loudFrame() };
+            b.processFrames (frames, 5);
+        }
+
+        b.publishPending();
+        const auto picture = b.getNewestImage();
+        const auto w = juce::jlimit (0, SpectrogramImageBuilder::maximumImageWidth, s.w);
+        const auto h = juce::jlimit (0, SpectrogramImageBuilder::maximumImageHeight, s.h);
+
+        if (w <= 0 || h <= 0)
+        {
+            EXPECT_FALSE (picture.isValid());
+            continue;
+        }
+
+        ASSERT_EQ (picture.getWidth(), w);
+        ASSERT_EQ (picture.getHeight(), h);
+
+        const ColourMap gray (0);
+        std::set<juce::uint32> allowed { black.getARGB() };
+        for (const auto& c : gray.lookupTable)
+            allowed.insert (c.getARGB());
+
+        const auto stepX = std::max (1, w / 97), stepY = std::max (1, h / 89);
+        for (int y = 0; y < h; y += stepY)
+            for (int x = 0; x < w; x += stepX)
+                ASSERT_TRUE (allowed.count (picture.getPixelAt (x, y).getARGB()) == 1) << x << "," << y;
+    }
+}
+
+TEST_F (Builder, RangesAndColourMapsOutOfTheOrdinary)
+{
+    struct Case { float minFraction, maxFraction, floor, ceiling; int map; };
+    const Case cases[] = {
+        { 0.0f, 1.0f, -100.0f, 0.0f, -1 },
+        { 0.8f, 0.2f, -100.0f, 0.0f, 46 },   // min above max
+        { 0.5f, 0.5f, -100.0f, 0.0f, 127 },  // zero width
+        { 0.0f, 0.0f, 0.0f, -100.0f, 0 },    // zero width at 0, inverted levels
+        { NAN, INFINITY, -50.0f, -50.0f, 3 }, // nonsense fractions, floor equals ceiling
+        { -2.0f, 7.0f, 10.0f, -200.0f, 9 },
+    };
+
+    for (const auto& c : cases)
+        for (int type : { 0, 1 })
+            for (bool enhanced : { false, true })
+            {
+                SCOPED_TRACE (juce::String (c.minFraction) + " " + juce::String (c.maxFraction) + " map " + juce::String (c.map));
+                prepare (16, 64, false);
+                builder.setMinFrequency (c.minFraction);
+                builder.setMaxFrequency (c.maxFraction);
+                builder.setFloorDb (c.floor);
+                builder.setCeilingDb (c.ceiling);
+                builder.setFrequencyScaleType (type);
+                builder.setColourMap (std::make_unique<ColourMap> (c.map));
+
+                auto f = makeFrame (1024, 48000.0, enhanced, 128);
+                for (size_t k = 0; k < f.bins.size(); ++k)
+                    f.bins[k].magnitude = (float) (k % 17) * 0.05f;
+                push (f, 3);
+                builder.publishPending();
+
+                const auto picture = builder.getNewestImage();
+                ASSERT_TRUE (picture.isValid());
+                const auto lastColumn = (builder.getWritePosition() + 15) % 16; // Static, V = 16: window starts at 0
+                const ColourMap map (c.map);
+                for (int y = 0; y < 64; ++y)
+                    ASSERT_TRUE (picture.getPixelAt (lastColumn, y) == black
+                                 || map.lookupTable.contains (picture.getPixelAt (lastColumn, y))) << y;
+            }
+}
+
+TEST_F (Builder, ResizingEveryFewColumnsKeepsThePublishedPictureComplete)
+{
+    prepare (64, 32, true);
+    auto f = makeFrame (1024, 48000.0, true, 256);
+    for (size_t k = 1; k < f.bins.size(); ++k)
+        f.bins[k] = { 0.3f, (float) ((int) k % 500) - 250.0f, 3.0f };
+
+    const int sizes[][2] = { { 64, 32 }, { 128, 32 }, { 64, 64 }, { 32, 16 }, { 33, 17 }, { 1, 1 }, { 200, 3 }, { 0, 0 }, { 64, 32 } };
+
+    for (int round = 0; round < 3; ++round)
+        for (const auto& s : sizes)
+        {
+            builder.setScrollMode ((round % 2) == 0);
+            builder.setImageSize (s[0], s[1]);
+            push (f, 3);
+            builder.publishPending();
+
+            const auto picture = builder.getNewestImage();
+            if (s[0] > 0 && s[1] > 0)
+            {
+                ASSERT_EQ (picture.getWidth(), s[0]);
+                ASSERT_EQ (picture.getHeight(), s[1]);
+                EXPECT_TRUE (sameImages (picture, ringWindow (builder.getRingImage(), builder.getLastWindowStart())));
+            }
+        }
+}
+
+//==============================================================================
+// Publishing copies only what changed into each slot; the picture must still
+// always equal the ring's visible window, in both modes, with pictures skipped
+// by the consumer and with the picture sliding through the slot.
+TEST_F (Builder, IncrementalPublishingAlwaysShowsTheCurrentWindow)
+{
+    for (bool scroll : { true, false })
+    {
+        SCOPED_TRACE (scroll ? "scroll" : "static");
+        prepare (40, 6, scroll);
+        juce::Random random (7);
+
+        for (int i = 0; i < 300; ++i)
+        {
+            auto f = makeFrame();
+            for (auto& b : f.bins)
+                b.magnitude = random.nextFloat();
+            push (f, 1 + random.nextInt (7));
+            builder.publishPending();
+
+            if (random.nextInt (3) != 0) // the view sometimes misses pictures
+            {
+                const auto picture = builder.getNewestImage();
+                ASSERT_TRUE (sameImages (picture, ringWindow (builder.getRingImage(), builder.getLastWindowStart()))) << "step " << i;
+            }
+        }
+    }
+}
+
+TEST_F (Builder, ColumnsWrittenAfterTheLastPublicationArriveWhenFramesStop)
+{
+    prepare (16, 4, false);
+    push (loudFrame(), 2); // publishes at once: the last publication is long ago
+    EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 2));
+
+    push (loudFrame(), 3); // within 8 ms: not yet published
+    std::this_thread::sleep_for (std::chrono::milliseconds (12));
+    builder.processPass(); // no frames ready: an idle pass publishes the newer picture
+
+    EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 5));
+    EXPECT_FALSE (builder.publishPending()); // nothing newer left
+}
+
+TEST_F (Builder, NoRingYetWritesNothing)
+{
+    // No size requested: frames are consumed, nothing is drawn or published.
+    push (loudFrame(), 5);
+    EXPECT_FALSE (builder.getRingImage().isValid());
+    EXPECT_FALSE (builder.publishPending());
+    EXPECT_FALSE (builder.getNewestImage().isValid());
+}
+
+TEST_F (Builder, NullColourMapIsIgnored)
+{
+    builder.setColourMap (nullptr);
+    ASSERT_NE (builder.getColourMap(), nullptr);
+    EXPECT_EQ (builder.getColourMap()->mapIndex, 0);
+}
+
+TEST (ImageTripleBuffer, TwoPublicationsBeforeATakeShowOnlyTheSecond)
+{
+    vk::nure::ImageTripleBuffer buffer;
+    EXPECT_FALSE (buffer.acquireNewest());
+    EXPECT_FALSE (buffer.getConsumerImage().isValid());
+
+    auto fill = [&] (juce::Colour c)
+    {
+        auto& slot = buffer.getProducerSlot();
+        slot.image = juce::Image (juce::Image::ARGB, 2, 2, true);
+        slot.image.clear (slot.image.getBounds(), c);
+        slot.pictureArea = slot.image.getBounds();
+        buffer.publish();
+    };
+
+    fill (juce::Colours::red);
+    fill (juce::Colours::blue);
+    EXPECT_TRUE (buffer.acquireNewest());
+    EXPECT_EQ (buffer.getConsumerImage().getPixelAt (0, 0), juce::Colours::blue);
+
+    EXPECT_FALSE (buffer.acquireNewest()); // nothing fresh: the same picture again
+    EXPECT_EQ (buffer.getConsumerImage().getPixelAt (1, 1), juce::Colours::blue);
+
+    fill (juce::Colours::green);
+    EXPECT_TRUE (buffer.acquireNewest());
+    EXPECT_EQ (buffer.getConsumerImage().getPixelAt (0, 0), juce::Colours::green);
+}

@@ -1,0 +1,533 @@
+#include "framework/PresetLocation.h"
+#include "tests/framework/StateTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <random>
+
+namespace vk::pluginCore
+{
+using test::StateTestProcessor;
+
+namespace
+{
+juce::String blobText (const juce::MemoryBlock& blob)
+{
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob.getData(), 4));
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, length);
+}
+
+/** A blob in the host-state layout around any text, with an optional false length field. */
+juce::MemoryBlock makeBlob (const juce::String& text, std::optional<juce::uint32> lengthField = {},
+                            juce::uint32 magic = 0x21324356)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) magic);
+    const auto utf8 = text.toStdString();
+    out.writeInt ((int) lengthField.value_or ((juce::uint32) utf8.size()));
+    out.write (utf8.data(), utf8.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** Everything a restore can change, as the processor itself reports it. */
+struct Snapshot
+{
+    explicit Snapshot (StateTestProcessor& p)
+        : state (p.saveState()), resetPending (p.resetPending.load()), locks (p.lockedParams),
+          currentPreset (p.presetsManager.getCurrentPresetFile()), dirty (p.presetsManager.isDirty())
+    {
+    }
+
+    bool operator== (const Snapshot& other) const
+    {
+        return state == other.state && resetPending == other.resetPending && locks == other.locks
+            && currentPreset == other.currentPreset && dirty == other.dirty;
+    }
+
+    juce::MemoryBlock state;
+    bool resetPending;
+    juce::StringArray locks;
+    juce::File currentPreset;
+    bool dirty;
+};
+
+/** A fixture with a "source" processor whose state differs from the defaults everywhere. */
+class PluginState : public ::testing::Test
+{
+protected:
+    PluginState()
+    {
+        source.setParameter ("floor", -60.0f);
+        source.setParameter ("speed", 33.3f);
+        source.setParameter ("freeze", 1.0f);
+        source.setParameter ("ruler", 0.0f);
+        source.setParameter ("fftSize", 5.0f);
+        source.setParameter ("colourMap", 42.0f);
+        source.editorWidth = 800;
+        source.editorHeight = 600;
+        source.settingsTree.getChildWithName ("UIVIEW").setProperty ("CLEAN_VIEW_MODE", true, nullptr);
+        source.settingsTree.getChildWithName ("UIVIEW").setProperty ("NORMAL_BOUNDS", "0 0 800 600", nullptr);
+        source.dataTree.setProperty ("note", "kept with presets", nullptr);
+        source.dataTree.appendChild (juce::ValueTree ("Item"), nullptr);
+
+        presetFile = juce::File (folders.userPresetsFolder).getChildFile ("sub").getChildFile ("My.vkpreset");
+        presetFile.create();
+        source.presetsManager.setCurrentPresetFile (presetFile);
+        source.presetsManager.setDirty (true);
+        source.lockedParams = juce::StringArray { "freeze", "ruler" };
+    }
+
+    PresetsFolders folders = test::makeTestPresetsFolders();
+    StateTestProcessor source { folders };
+    StateTestProcessor target { folders };
+    juce::File presetFile;
+};
+} // namespace
+
+TEST_F (PluginState, BlobHasMagicLengthSingleLineTextAndTrailingZero)
+{
+    const auto blob = source.saveState();
+    const auto* bytes = static_cast<const juce::uint8*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto text = blobText (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Nure version=\"1.1.0\""));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+}
+
+TEST_F (PluginState, HostStateElementHasTheDocumentedParts)
+{
+    auto xml = juce::parseXML (blobText (source.saveState()));
+    ASSERT_NE (xml, nullptr);
+
+    EXPECT_EQ (xml->getTagName(), "Nure");
+    ASSERT_EQ (xml->getNumAttributes(), 4);
+    EXPECT_EQ (xml->getAttributeName (0), "version");
+    EXPECT_EQ (xml->getIntAttribute ("pluginEditorWidth"), 800);
+    EXPECT_EQ (xml->getIntAttribute ("pluginEditorHeight"), 600);
+    EXPECT_EQ (xml->getStringAttribute ("lockedParams"), "freeze;ruler");
+
+    juce::StringArray children;
+    for (auto* child : xml->getChildIterator())
+        children.add (child->getTagName());
+    EXPECT_EQ (children.joinIntoString (","), "PARAMS,Settings,Data,lastPreset");
+
+    auto* lastPreset = xml->getChildByName ("lastPreset");
+    EXPECT_EQ (lastPreset->getStringAttribute ("root"), "USER");
+    EXPECT_EQ (lastPreset->getStringAttribute ("path"), "sub/My.vkpreset");
+    EXPECT_EQ (lastPreset->getStringAttribute ("dirty"), "1");
+
+    // A preset carries neither the editor size, the settings, the locks nor the last preset.
+    auto preset = source.createStateXml (false);
+    EXPECT_EQ (preset->getNumAttributes(), 1);
+    EXPECT_EQ (preset->getNumChildElements(), 2);
+    EXPECT_NE (preset->getChildByName ("PARAMS"), nullptr);
+    EXPECT_NE (preset->getChildByName ("Data"), nullptr);
+}
+
+TEST_F (PluginState, NoCurrentPresetWritesNoLastPresetAndEmptyDataWritesNoData)
+{
+    auto xml = juce::parseXML (blobText (target.saveState()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("lastPreset"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("Data"), nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("pluginEditorWidth"));
+    EXPECT_EQ (xml->getStringAttribute ("lockedParams"), "freeze");
+}
+
+TEST_F (PluginState, SaveRestoreSaveIsByteEqual)
+{
+    const auto first = source.saveState();
+    target.lockedParams.clear(); // so that the locked values come from the state too
+    target.restoreState (first);
+    const auto second = target.saveState();
+
+    EXPECT_EQ (first, second) << blobText (first) << "\n" << blobText (second);
+}
+
+TEST_F (PluginState, RestoreBringsBackEverythingAndResetsOnce)
+{
+    target.lockedParams.clear();
+    target.restoreState (source.saveState());
+
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+    EXPECT_NEAR (target.getParameter ("speed"), 33.3f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (target.getParameter ("freeze"), 1.0f);
+    EXPECT_FLOAT_EQ (target.getParameter ("fftSize"), 5.0f);
+    EXPECT_FLOAT_EQ (target.getParameter ("colourMap"), 42.0f);
+    EXPECT_EQ (target.editorWidth, 800);
+    EXPECT_EQ (target.editorHeight, 600);
+    EXPECT_TRUE (target.settingsTree.isEquivalentTo (source.settingsTree));
+    EXPECT_TRUE (target.dataTree.isEquivalentTo (source.dataTree));
+    EXPECT_EQ (target.lockedParams, (juce::StringArray { "freeze", "ruler" }));
+    EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), presetFile);
+    EXPECT_TRUE (target.presetsManager.isDirty());
+
+    EXPECT_EQ (target.resetCount.load(), 0);
+    target.runOneBlock();
+    target.runOneBlock();
+    EXPECT_EQ (target.resetCount.load(), 1);
+}
+
+TEST_F (PluginState, RestoreKeepsLiveSettingsObjects)
+{
+    auto liveView = target.settingsTree.getChildWithName ("UIVIEW");
+    juce::CachedValue<bool> cleanView (liveView, "CLEAN_VIEW_MODE", nullptr, false);
+
+    target.restoreState (source.saveState());
+
+    EXPECT_EQ (target.settingsTree.getChildWithName ("UIVIEW"), liveView);
+    EXPECT_TRUE (cleanView.get());
+}
+
+TEST_F (PluginState, LockedFreezeSurvivesARestoreAndTheHostSeesAGesture)
+{
+    struct GestureCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begun.add (index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ended.add (index); }
+        juce::Array<int> begun, ended;
+    } host;
+
+    source.setParameter ("freeze", 0.0f);
+    const auto stateWithFreezeOff = source.saveState();
+
+    target.setParameter ("freeze", 1.0f);
+    target.addListener (&host);
+    target.restoreState (stateWithFreezeOff);
+    target.removeListener (&host);
+
+    EXPECT_FLOAT_EQ (target.getParameter ("freeze"), 1.0f);
+    const int freezeIndex = target.apvts.getParameter ("freeze")->getParameterIndex();
+    EXPECT_TRUE (host.begun.contains (freezeIndex));
+    EXPECT_TRUE (host.ended.contains (freezeIndex));
+
+    // The restored list applies from then on: "ruler" is now locked too.
+    target.setParameter ("ruler", 1.0f);
+    target.restoreState (stateWithFreezeOff);
+    EXPECT_FLOAT_EQ (target.getParameter ("ruler"), 1.0f);
+}
+
+TEST_F (PluginState, EmptyLockedListInTheStateClearsTheLocks)
+{
+    source.lockedParams.clear();
+    target.restoreState (source.saveState());
+    EXPECT_TRUE (target.lockedParams.isEmpty());
+
+    auto xml = juce::parseXML (blobText (source.saveState()));
+    xml->removeAttribute ("lockedParams");
+    xml->setAttribute ("lockedParams", "a;;b;");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    target.restoreState (blob);
+    EXPECT_EQ (target.lockedParams, (juce::StringArray { "a", "", "b", "" }));
+}
+
+TEST_F (PluginState, DirtyMarkComesFromTheStateOrFromTheRestoredParameters)
+{
+    source.presetsManager.setDirty (false);
+    target.restoreState (source.saveState());
+    EXPECT_FALSE (target.presetsManager.isDirty()) << "dirty=\"0\" wins over the parameter changes";
+
+    // Without a "dirty" attribute the parameter changes of the restore set the mark.
+    auto xml = juce::parseXML (blobText (source.saveState()));
+    xml->getChildByName ("lastPreset")->removeAttribute ("dirty");
+    xml->getChildByName ("PARAMS")->getChildByAttribute ("id", "floor")->setAttribute ("value", "-10");
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    target.restoreState (blob);
+    EXPECT_TRUE (target.presetsManager.isDirty());
+}
+
+TEST_F (PluginState, PresetElementIgnoresSettingsAndEditorSizeAndMissingDataKeepsData)
+{
+    target.editorWidth = 1234;
+    target.dataTree.setProperty ("mine", 1, nullptr);
+    auto element = source.createStateXml (true);
+    element->deleteAllChildElementsWithTagName ("Data");
+
+    target.setStateFromXml (*element, false);
+
+    EXPECT_EQ (target.editorWidth, 1234);
+    EXPECT_FALSE ((bool) target.settingsTree.getChildWithName ("UIVIEW").getProperty ("CLEAN_VIEW_MODE"));
+    EXPECT_TRUE (target.dataTree.hasProperty ("mine"));
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+
+    element->removeAttribute ("pluginEditorWidth");
+    target.setStateFromXml (*element, true);
+    EXPECT_EQ (target.editorWidth, -1);
+}
+
+TEST_F (PluginState, InfoXmlNamesCompanyAndVersion)
+{
+    std::unique_ptr<juce::XmlElement> info (source.createInfoXml());
+    EXPECT_EQ (info->getTagName(), "Nure");
+    EXPECT_EQ (info->getStringAttribute ("company"), "Vaskor");
+    EXPECT_EQ (info->getStringAttribute ("version"), "1.1.0");
+}
+
+//==============================================================================
+// The preset named in a host state must lie inside one of the preset folders.
+struct LastPresetCase
+{
+    const char* root;
+    const char* path;
+    const char* expectedBelowFolders; // null: the current preset is left as it was
+};
+
+class LastPresetPaths : public PluginState, public ::testing::WithParamInterface<LastPresetCase>
+{
+};
+
+TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
+{
+    const auto& c = GetParam();
+    const auto before = juce::File (folders.factoryPresetsFolder).getChildFile ("Before.vkpreset");
+    target.presetsManager.setCurrentPresetFile (before);
+
+    auto xml = juce::parseXML (blobText (source.saveState()));
+    auto* lastPreset = xml->getChildByName ("lastPreset");
+    lastPreset->removeAttribute ("root");
+    if (c.root != nullptr)
+        lastPreset->setAttribute ("root", c.root);
+    lastPreset->setAttribute ("path", c.path);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+
+    target.restoreState (blob);
+
+    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
+    const auto expected = c.expectedBelowFolders != nullptr ? base.getChildFile (c.expectedBelowFolders) : before;
+    EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), expected);
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f) << "the rest of the state still applies";
+}
+
+INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (
+    LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" },
+    LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" },
+    LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" },
+    LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" },
+    LastPresetCase { "USER", "../../../../etc/passwd", nullptr },
+    LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr },
+    LastPresetCase { "USER", "/etc/passwd", nullptr },
+    LastPresetCase { "USER", "~/.bashrc", nullptr },
+    LastPresetCase { "USER", "", nullptr },
+    LastPresetCase { "USER", "..", nullptr },
+    LastPresetCase { "user", "A.vkpreset", nullptr },
+    LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr },
+    LastPresetCase { nullptr, "A.vkpreset", nullptr }));
+
+//==============================================================================
+// Bad host data: each blob either applies in full or changes nothing at all.
+enum class Outcome
+{
+    ignored,
+    applied
+};
+
+struct BadBlobCase
+{
+    const char* name;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& valid)> make;
+    Outcome outcome;
+};
+
+juce::MemoryBlock editedText (const juce::MemoryBlock& valid, const juce::String& from, const juce::String& to)
+{
+    auto text = blobText (valid);
+    EXPECT_TRUE (text.contains (from)) << from;
+    return makeBlob (text.replace (from, to));
+}
+
+const BadBlobCase badBlobCases[] = {
+    { "empty", [] (const juce::MemoryBlock&) { return juce::MemoryBlock(); }, Outcome::ignored },
+    { "eightBytes", [] (const juce::MemoryBlock& v) { return juce::MemoryBlock (v.getData(), 8); }, Outcome::ignored },
+    { "nineBytesOfHeaderAndZero", [] (const juce::MemoryBlock& v) { auto b = juce::MemoryBlock (v.getData(), 9); b[8] = 0; return b; }, Outcome::ignored },
+    { "wrongMagic", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v), {}, 0x21324357); }, Outcome::ignored },
+    { "zeroLength", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v), 0u); }, Outcome::ignored },
+    { "negativeLength", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v), 0xfffffff0u); }, Outcome::ignored },
+    { "lengthLargerThanBlob", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v), (juce::uint32) v.getSize() * 4); }, Outcome::applied },
+    { "lengthSmallerThanBlob", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v), (juce::uint32) v.getSize() / 2); }, Outcome::ignored },
+    { "truncatedBlob", [] (const juce::MemoryBlock& v) { return juce::MemoryBlock (v.getData(), v.getSize() - 40); }, Outcome::ignored },
+    { "notXml", [] (const juce::MemoryBlock&) { return makeBlob ("this is not a state"); }, Outcome::ignored },
+    { "anotherPlugin", [] (const juce::MemoryBlock& v) { return makeBlob (blobText (v).replace ("<Nure ", "<Other ").replace ("</Nure>", "</Other>")); }, Outcome::ignored },
+    { "noParams", [] (const juce::MemoryBlock& v) { return editedText (editedText (v, "<PARAMS>", "<PARAMZ>"), "</PARAMS>", "</PARAMZ>"); }, Outcome::ignored },
+    { "nanValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"nan\""); }, Outcome::ignored },
+    { "infiniteValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"1e999\""); }, Outcome::ignored },
+    { "textValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"loud\""); }, Outcome::ignored },
+    { "hexValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"0x10\""); }, Outcome::ignored },
+    { "missingValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "valu=\"-60.0\""); }, Outcome::ignored },
+    { "deepNesting", [] (const juce::MemoryBlock& v)
+      {
+          return editedText (v, "<Settings>", "<Settings>" + juce::String::repeatedString ("<a>", 200000));
+      }, Outcome::ignored },
+    { "hugeGarbage", [] (const juce::MemoryBlock&)
+      {
+          juce::MemoryBlock b (48 * 1024 * 1024);
+          juce::Random random (7);
+          for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) random.nextInt (256);
+          const juce::uint32 magic = 0x21324356, length = (juce::uint32) b.getSize() - 9;
+          b.copyFrom (&magic, 0, 4);
+          b.copyFrom (&length, 4, 4);
+          return b;
+      }, Outcome::ignored },
+    { "unknownParameter", [] (const juce::MemoryBlock& v) { return editedText (v, "<PARAMS>", "<PARAMS><PARAM id=\"gone\" value=\"nan\"/>"); }, Outcome::applied },
+    { "outOfRangeValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"-1000\""); }, Outcome::applied },
+    { "wrongTypesElsewhere", [] (const juce::MemoryBlock& v)
+      {
+          return editedText (editedText (v, "pluginEditorWidth=\"800\"", "pluginEditorWidth=\"wide\""),
+                             "CLEAN_VIEW_MODE=\"1\"", "CLEAN_VIEW_MODE=\"maybe\"");
+      }, Outcome::applied },
+};
+
+class BadHostData : public PluginState, public ::testing::WithParamInterface<BadBlobCase>
+{
+};
+
+TEST_P (BadHostData, AppliesInFullOrChangesNothing)
+{
+    const auto valid = source.saveState();
+    ASSERT_TRUE (blobText (valid).contains ("value=\"-60.0\""));
+
+    const auto blob = GetParam().make (valid);
+    target.presetsManager.setCurrentPresetFile (juce::File (folders.factoryPresetsFolder).getChildFile ("Before.vkpreset"));
+    const Snapshot before (target);
+
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    if (GetParam().outcome == Outcome::ignored)
+    {
+        EXPECT_TRUE (Snapshot (target) == before);
+        target.runOneBlock();
+        EXPECT_EQ (target.resetCount.load(), 0);
+    }
+    else
+    {
+        EXPECT_TRUE (target.resetPending.load());
+        EXPECT_EQ (target.lockedParams, (juce::StringArray { "freeze", "ruler" }));
+        EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), presetFile);
+        EXPECT_FLOAT_EQ (target.getParameter ("fftSize"), 5.0f);
+        const float floor = target.getParameter ("floor");
+        EXPECT_TRUE (floor == -60.0f || floor == -140.0f) << floor;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (, BadHostData, ::testing::ValuesIn (badBlobCases),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST_F (PluginState, MissingParameterTakesItsDefault)
+{
+    target.setParameter ("colourMap", 99.0f);
+    target.restoreState (editedText (source.saveState(), "id=\"colourMap\"", "id=\"someOtherParameter\""));
+
+    EXPECT_FLOAT_EQ (target.getParameter ("colourMap"), 0.0f);
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+    EXPECT_FALSE (blobText (target.saveState()).contains ("someOtherParameter"));
+}
+
+//==============================================================================
+// Random damage: two processors that differ everywhere a state reaches get the same
+// damaged blob. Either neither changes at all, or both end up in the same state (the blob
+// applied in full); anything else is a half-applied restore.
+TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
+{
+    const auto valid = source.saveState();
+
+    StateTestProcessor a { folders }, b { folders };
+    a.setParameter ("floor", -20.0f);
+    a.setParameter ("speed", 10.0f);
+    a.setParameter ("ruler", 0.0f);
+    a.setParameter ("fftSize", 1.0f);
+    a.setParameter ("colourMap", 7.0f);
+    a.editorWidth = 500;
+    b.setParameter ("floor", -120.0f);
+    b.setParameter ("speed", 90.0f);
+    b.setParameter ("fftSize", 2.0f);
+    b.setParameter ("colourMap", 100.0f);
+    b.editorHeight = 700;
+    for (auto* p : { &a, &b })
+    {
+        p->presetsManager.setCurrentPresetFile (juce::File (folders.factoryPresetsFolder).getChildFile ("Same.vkpreset"));
+        p->presetsManager.setDirty (false);
+    }
+
+    const auto startA = a.saveState(), startB = b.saveState();
+    ASSERT_NE (startA, startB);
+
+    auto resetToStart = [] (StateTestProcessor& p, const juce::MemoryBlock& start)
+    {
+        p.lockedParams = juce::StringArray { "freeze" };
+        p.restoreState (start);
+        p.resetPending = false;
+        ASSERT_EQ (blobText (p.saveState()), blobText (start));
+    };
+
+    std::mt19937 random (20251213);
+    auto randomInt = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+
+    int applied = 0, ignored = 0;
+    const int headerAndText = (int) valid.getSize();
+
+    for (int iteration = 0; iteration < 3000; ++iteration)
+    {
+        juce::MemoryBlock damaged (valid);
+        const int mutations = randomInt (1, 3);
+
+        for (int m = 0; m < mutations && damaged.getSize() > 0; ++m)
+        {
+            const int size = (int) damaged.getSize();
+            const int at = randomInt (0, size - 1);
+
+            switch (randomInt (0, 5))
+            {
+                case 0: damaged[(size_t) at] = (char) randomInt (0, 255); break;
+                case 1: damaged.removeSection ((size_t) at, (size_t) randomInt (1, 8)); break;
+                case 2: { const char c = (char) randomInt (32, 126); damaged.insert (&c, 1, (size_t) at); break; }
+                case 3: damaged.setSize ((size_t) at); break;
+                case 4:
+                case 5:
+                {
+                    // Digits inside the text: mostly still a well-formed state.
+                    const int pos = randomInt (8, juce::jmax (8, juce::jmin (size, headerAndText) - 2));
+                    if (juce::CharacterFunctions::isDigit ((char) damaged[(size_t) pos]))
+                        damaged[(size_t) pos] = (char) ('0' + randomInt (0, 9));
+                    else
+                        damaged[(size_t) pos] = (char) "0123456789-.e;/"[randomInt (0, 14)];
+                    break;
+                }
+                default: break;
+            }
+        }
+
+        resetToStart (a, startA);
+        resetToStart (b, startB);
+
+        a.setStateInformation (damaged.getData(), (int) damaged.getSize());
+        b.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        const auto afterA = a.saveState(), afterB = b.saveState();
+        const bool unchanged = afterA == startA && afterB == startB && ! a.resetPending && ! b.resetPending;
+        const bool fullyApplied = afterA == afterB && a.resetPending && b.resetPending;
+
+        ASSERT_TRUE (unchanged || fullyApplied)
+            << "iteration " << iteration << "\n" << blobText (damaged) << "\nA: " << blobText (afterA)
+            << "\nB: " << blobText (afterB);
+
+        (unchanged ? ignored : applied)++;
+    }
+
+    EXPECT_GT (applied, 100);
+    EXPECT_GT (ignored, 100);
+}
+} // namespace vk::pluginCore

@@ -1,0 +1,540 @@
+#include "framework/PresetLocation.h"
+#include "tests/framework/StateTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace vk::pluginCore
+{
+using test::RecordingPresetsListener;
+using test::StateTestProcessor;
+
+namespace
+{
+bool runningAsRoot()
+{
+    return geteuid() == 0;
+}
+
+class PresetsManagerTest : public ::testing::Test
+{
+protected:
+    PresetsManagerTest()
+    {
+        manager.addListener (&listener);
+    }
+
+    ~PresetsManagerTest() override
+    {
+        manager.removeListener (&listener);
+        juce::File (folders.userPresetsFolder).getParentDirectory().setReadOnly (false, true);
+    }
+
+    juce::File userFile (const juce::String& relative) const { return juce::File (folders.userPresetsFolder).getChildFile (relative); }
+
+    PresetsFolders folders = test::makeTestPresetsFolders();
+    StateTestProcessor processor { folders };
+    PresetsManager& manager = processor.presetsManager;
+    RecordingPresetsListener listener;
+};
+} // namespace
+
+TEST_F (PresetsManagerTest, ConstructionCreatesTheThreeFolders)
+{
+    EXPECT_TRUE (juce::File (folders.factoryPresetsFolder).isDirectory());
+    EXPECT_TRUE (juce::File (folders.userPresetsFolder).isDirectory());
+    EXPECT_TRUE (juce::File (folders.designerPresetsFolder).isDirectory());
+    EXPECT_EQ (manager.getCurrentFolder(), juce::File (folders.userPresetsFolder));
+    EXPECT_EQ (manager.getCurrentPresetFile(), juce::File());
+    EXPECT_FALSE (manager.isDirty());
+}
+
+TEST (PresetsManagerFolders, EmptyOrRelativeFolderPathsCreateNothing)
+{
+    auto scratch = vk::test::getTestHome().getChildFile ("cwd-" + juce::Uuid().toString());
+    ASSERT_TRUE (scratch.createDirectory());
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    scratch.setAsCurrentWorkingDirectory();
+
+    {
+        PresetsFolders folders;
+        folders.userPresetsFolder = "Vaskor/Nure/presets";
+        folders.presetExtension = ".vkpreset";
+        StateTestProcessor processor { folders };
+        EXPECT_EQ (processor.presetsManager.getCurrentFolder(), juce::File());
+        EXPECT_FALSE (processor.presetsManager.getPresetRoots()[1].exists());
+    }
+
+    previous.setAsCurrentWorkingDirectory();
+    EXPECT_EQ (scratch.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (PresetsManagerTest, SavedPresetLoadsBackTheSameParametersButNotTheLocksOrSettings)
+{
+    processor.setParameter ("floor", -42.0f);
+    processor.setParameter ("speed", 71.5f);
+    processor.setParameter ("fftSize", 1.0f);
+    processor.setParameter ("freeze", 0.0f);
+    processor.dataTree.setProperty ("note", "with the preset", nullptr);
+    const auto file = userFile ("Mine.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (file, false));
+    const auto saved = processor.createStateXml (false);
+
+    processor.setParameter ("floor", -1.0f);
+    processor.setParameter ("speed", 2.0f);
+    processor.setParameter ("fftSize", 4.0f);
+    processor.setParameter ("freeze", 1.0f); // locked
+    processor.dataTree.removeAllProperties (nullptr);
+    processor.editorWidth = 999;
+    processor.settingsTree.getChildWithName ("UIVIEW").setProperty ("CLEAN_VIEW_MODE", true, nullptr);
+
+    ASSERT_TRUE (manager.loadPreset (file));
+
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -42.0f);
+    EXPECT_FLOAT_EQ (processor.getParameter ("speed"), 71.5f);
+    EXPECT_FLOAT_EQ (processor.getParameter ("fftSize"), 1.0f);
+    EXPECT_FLOAT_EQ (processor.getParameter ("freeze"), 1.0f) << "locked: survives the load";
+    EXPECT_EQ (processor.dataTree.getProperty ("note").toString(), "with the preset");
+    EXPECT_EQ (processor.editorWidth, 999);
+    EXPECT_TRUE ((bool) processor.settingsTree.getChildWithName ("UIVIEW").getProperty ("CLEAN_VIEW_MODE"));
+    EXPECT_EQ (manager.getCurrentPresetFile(), file);
+    EXPECT_FALSE (manager.isDirty());
+    EXPECT_TRUE (manager.isCurrentPresetAUserPreset());
+}
+
+TEST_F (PresetsManagerTest, PresetFileTextUsesCrLfIndentationAndWrapsAttributesAt60)
+{
+    for (int i = 0; i < 8; ++i)
+        processor.dataTree.setProperty ("attribute" + juce::String (i), "value number " + juce::String (i), nullptr);
+
+    const auto file = userFile ("Text.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (file, false));
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Nure version=\"1.1.0\">\r\n  <PARAMS>\r\n    <PARAM id=\""))
+        << text;
+    EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n")) << "every line ends with CR LF";
+
+    juce::StringArray lines;
+    lines.addTokens (text, "\r\n", {});
+    lines.removeEmptyStrings();
+    int dataLines = 0;
+    for (auto& line : lines)
+    {
+        if (line.contains ("attribute"))
+        {
+            ++dataLines;
+            EXPECT_TRUE (line.startsWith ("  ")) << line;
+        }
+    }
+    EXPECT_GT (dataLines, 1) << "the Data element's attributes wrap onto further lines";
+
+    for (auto* absent : { "lockedParams", "pluginEditorWidth", "Settings", "lastPreset", "UIVIEW" })
+        EXPECT_FALSE (text.contains (absent)) << absent;
+}
+
+TEST_F (PresetsManagerTest, LoadClearsASetDirtyMarkOnceThenReportsTheLoad)
+{
+    const auto file = userFile ("A.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (file, false));
+    processor.setParameter ("floor", -3.0f);
+    ASSERT_TRUE (manager.isDirty());
+    listener.events.clear();
+
+    ASSERT_TRUE (manager.loadPreset (file));
+
+    EXPECT_EQ (listener.events, (juce::StringArray { "clean", "loaded A.vkpreset" }));
+    EXPECT_TRUE (listener.onMessageThread);
+}
+
+TEST_F (PresetsManagerTest, DirtyMarkIsReportedOnceOnTheMessageThread)
+{
+    processor.setParameter ("floor", -5.0f);
+    processor.setParameter ("floor", -6.0f);
+    EXPECT_EQ (listener.events, (juce::StringArray { "dirty" })) << "reported at once, and only once";
+
+    manager.setDirty (false);
+    listener.events.clear();
+
+    // Host automation arrives on the audio thread: nothing may be called there.
+    std::thread audio ([this]
+    {
+        processor.setParameter ("floor", -7.0f);
+        processor.setParameter ("floor", -8.0f);
+    });
+    audio.join();
+
+    EXPECT_TRUE (manager.isDirty()) << "the mark itself is set at once";
+    EXPECT_TRUE (listener.events.isEmpty());
+
+    ASSERT_TRUE (test::pumpMessagesUntil ([this] { return ! listener.events.isEmpty(); }));
+    test::pumpMessagesFor (100);
+    EXPECT_EQ (listener.events, (juce::StringArray { "dirty" }));
+    EXPECT_TRUE (listener.onMessageThread);
+}
+
+TEST_F (PresetsManagerTest, AChangeUndoneBeforeTheTimerIsNotReported)
+{
+    std::thread audio ([this] { manager.setDirty (true); });
+    audio.join();
+    manager.setDirty (false); // message thread, before the timer ran
+
+    test::pumpMessagesFor (150);
+    EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (",");
+    EXPECT_FALSE (manager.isDirty());
+}
+
+//==============================================================================
+struct BadPresetFile
+{
+    const char* name;
+    std::function<juce::File (const juce::File& folder)> make;
+    bool needsNonRoot;
+};
+
+const BadPresetFile badPresetFiles[] = {
+    { "empty", [] (const juce::File& f) { auto x = f.getChildFile ("Empty.vkpreset"); x.replaceWithText (""); return x; }, false },
+    { "notXml", [] (const juce::File& f) { auto x = f.getChildFile ("Text.vkpreset"); x.replaceWithText ("just words"); return x; }, false },
+    { "anotherPlugin", [] (const juce::File& f)
+      {
+          auto x = f.getChildFile ("Other.vkpreset");
+          x.replaceWithText ("<?xml version=\"1.0\"?>\n<Other version=\"1\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS></Other>");
+          return x;
+      }, false },
+    { "nanValue", [] (const juce::File& f)
+      {
+          auto x = f.getChildFile ("Nan.vkpreset");
+          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"nan\"/></PARAMS></Nure>");
+          return x;
+      }, false },
+    { "invalidUtf8", [] (const juce::File& f)
+      {
+          auto x = f.getChildFile ("Bytes.vkpreset");
+          const char bytes[] = "<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS><Data a=\"\xfe\xff\"/></Nure>";
+          x.replaceWithData (bytes, sizeof (bytes) - 1);
+          return x;
+      }, false },
+    { "missing", [] (const juce::File& f) { return f.getChildFile ("Missing.vkpreset"); }, false },
+    { "folder", [] (const juce::File& f) { auto x = f.getChildFile ("Folder.vkpreset"); x.createDirectory(); return x; }, false },
+    { "symlinkLoop", [] (const juce::File& f)
+      {
+          auto x = f.getChildFile ("Loop.vkpreset");
+          x.createSymbolicLink (x, true);
+          return x;
+      }, false },
+    // Exists as a file, but every read fails, whoever reads it.
+    { "unreadableForEveryone", [] (const juce::File&) { return juce::File ("/proc/self/mem"); }, false },
+    { "unreadable", [] (const juce::File& f)
+      {
+          auto x = f.getChildFile ("Locked.vkpreset");
+          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS></Nure>");
+          chmod (x.getFullPathName().toRawUTF8(), 0);
+          return x;
+      }, true },
+};
+
+class BadPresetFiles : public PresetsManagerTest, public ::testing::WithParamInterface<BadPresetFile>
+{
+};
+
+TEST_P (BadPresetFiles, LoadChangesNothingAndTellsNobody)
+{
+    if (GetParam().needsNonRoot && runningAsRoot())
+        GTEST_SKIP() << "file permissions do not bind the super-user";
+
+    const auto current = userFile ("Current.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (current, false));
+    processor.setParameter ("floor", -33.0f); // unsaved edit
+    listener.events.clear();
+    const auto stateBefore = processor.saveState();
+
+    EXPECT_FALSE (manager.loadPreset (GetParam().make (juce::File (folders.userPresetsFolder))));
+
+    EXPECT_EQ (processor.saveState(), stateBefore);
+    EXPECT_EQ (manager.getCurrentPresetFile(), current);
+    EXPECT_TRUE (manager.isDirty());
+    EXPECT_FALSE (processor.resetPending.load());
+    EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (",");
+}
+
+INSTANTIATE_TEST_SUITE_P (, BadPresetFiles, ::testing::ValuesIn (badPresetFiles),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+struct FailingWrite
+{
+    const char* name;
+    std::function<juce::File (const juce::File& userFolder)> target;
+    bool needsNonRoot;
+};
+
+const FailingWrite failingWrites[] = {
+    { "parentIsAFile", [] (const juce::File& u) { u.getChildFile ("plain.txt").replaceWithText ("x"); return u.getChildFile ("plain.txt").getChildFile ("P.vkpreset"); }, false },
+    { "nameTooLong", [] (const juce::File& u) { return u.getChildFile (juce::String::repeatedString ("n", 300) + ".vkpreset"); }, false },
+    { "existingFolder", [] (const juce::File& u) { auto x = u.getChildFile ("Dir.vkpreset"); x.createDirectory(); return x; }, false },
+    // A folder nobody may create files in, whatever the permissions say.
+    { "systemReadOnlyFolder", [] (const juce::File&) { return juce::File ("/proc/Nure-test.vkpreset"); }, false },
+    { "readOnlyFolderOverExistingFile", [] (const juce::File& u)
+      {
+          auto folder = u.getChildFile ("ro");
+          auto x = folder.getChildFile ("Old.vkpreset");
+          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-99\"/></PARAMS></Nure>");
+          folder.setReadOnly (true, true);
+          return x;
+      }, true },
+};
+
+class FailingWrites : public PresetsManagerTest, public ::testing::WithParamInterface<FailingWrite>
+{
+};
+
+TEST_P (FailingWrites, SaveAsFailureKeepsEditsMarkAndCurrentPreset)
+{
+    if (GetParam().needsNonRoot && runningAsRoot())
+        GTEST_SKIP() << "file permissions do not bind the super-user";
+
+    const auto current = userFile ("Current.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (current, false));
+    processor.setParameter ("floor", -33.0f); // the user's unsaved edit
+    listener.events.clear();
+
+    const auto target = GetParam().target (juce::File (folders.userPresetsFolder));
+    const auto oldContent = target.existsAsFile() ? target.loadFileAsString() : juce::String();
+
+    EXPECT_FALSE (manager.saveChosenPresetFile (target));
+
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -33.0f) << "the old file was not loaded over the edits";
+    EXPECT_TRUE (manager.isDirty());
+    EXPECT_EQ (manager.getCurrentPresetFile(), current);
+    EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (",");
+    if (oldContent.isNotEmpty())
+    {
+        EXPECT_EQ (target.loadFileAsString(), oldContent);
+    }
+
+    EXPECT_FALSE (manager.writePresetFile (target, false));
+    EXPECT_TRUE (manager.isDirty());
+}
+
+INSTANTIATE_TEST_SUITE_P (, FailingWrites, ::testing::ValuesIn (failingWrites),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+TEST_F (PresetsManagerTest, SavePresetOverwritesOnlyAnExistingCurrentPreset)
+{
+    EXPECT_FALSE (manager.savePreset());
+    EXPECT_EQ (juce::File (folders.userPresetsFolder).getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    const auto file = userFile ("S.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (file, false));
+    processor.setParameter ("floor", -77.0f);
+    ASSERT_TRUE (manager.isDirty());
+
+    EXPECT_TRUE (manager.savePreset());
+    EXPECT_FALSE (manager.isDirty());
+    EXPECT_TRUE (file.loadFileAsString().contains ("-77.0"));
+}
+
+struct ChosenFile
+{
+    const char* typed;          // relative to the test's preset base folder
+    const char* savedAs;        // expected file written
+    const char* nextDialogFolder;
+};
+
+class SaveAsChosenFile : public PresetsManagerTest, public ::testing::WithParamInterface<ChosenFile>
+{
+};
+
+TEST_P (SaveAsChosenFile, WritesLoadsAndRemembersTheUserSubFolder)
+{
+    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
+    base.getChildFile ("user/sub").createDirectory();
+    base.getChildFile ("desktop").createDirectory();
+    processor.setParameter ("floor", -12.0f);
+    listener.events.clear();
+
+    ASSERT_TRUE (manager.saveChosenPresetFile (base.getChildFile (GetParam().typed)));
+
+    const auto saved = base.getChildFile (GetParam().savedAs);
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (manager.isPresetFile (saved)) << "the menus show it";
+    EXPECT_EQ (manager.getCurrentPresetFile(), saved);
+    EXPECT_FALSE (manager.isDirty());
+    EXPECT_EQ (listener.events.strings.getLast(), "loaded " + saved.getFileName());
+    EXPECT_EQ (manager.getCurrentFolder(), base.getChildFile (GetParam().nextDialogFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P (, SaveAsChosenFile, ::testing::Values (
+    ChosenFile { "user/sub/Typed", "user/sub/Typed.vkpreset", "user/sub" },
+    ChosenFile { "user/sub/Full.vkpreset", "user/sub/Full.vkpreset", "user/sub" },
+    ChosenFile { "user/Upper.VKPRESET", "user/Upper.VKPRESET", "user" },
+    ChosenFile { "user/dotted.name", "user/dotted.name.vkpreset", "user" },
+    ChosenFile { "desktop/Elsewhere", "desktop/Elsewhere.vkpreset", "user" }));
+
+TEST_F (PresetsManagerTest, CancelledSaveAsDoesNothing)
+{
+    EXPECT_FALSE (manager.saveChosenPresetFile (juce::File()));
+    EXPECT_EQ (manager.getCurrentPresetFile(), juce::File());
+    EXPECT_TRUE (listener.events.isEmpty());
+}
+
+//==============================================================================
+TEST_F (PresetsManagerTest, PresetLocationNamesTheFolderAndRelativePath)
+{
+    struct Case
+    {
+        juce::File file;
+        const char* root;
+        const char* path;
+    };
+
+    const Case cases[] = {
+        { juce::File (folders.factoryPresetsFolder).getChildFile ("F.vkpreset"), "FACTORY", "F.vkpreset" },
+        { userFile ("sub/U.vkpreset"), "USER", "sub/U.vkpreset" },
+        { juce::File (folders.designerPresetsFolder).getChildFile ("a/b/D.vkpreset"), "DESIGNER", "a/b/D.vkpreset" },
+        { vk::test::getTestHome().getChildFile ("Desktop/X.vkpreset"), nullptr, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const PresetLocation location (manager, c.file);
+        juce::XmlElement xml ("lastPreset");
+        location.writeToXml (xml);
+
+        EXPECT_EQ (xml.hasAttribute ("root"), c.root != nullptr) << c.file.getFullPathName();
+        if (c.root != nullptr)
+        {
+            EXPECT_EQ (xml.getStringAttribute ("root"), c.root);
+        }
+        EXPECT_TRUE (xml.hasAttribute ("path"));
+        EXPECT_EQ (xml.getStringAttribute ("path"), c.path);
+        EXPECT_EQ (location.rootIndex, c.root == nullptr ? -1 : location.rootIndex);
+    }
+}
+
+TEST_F (PresetsManagerTest, IsPresetFileWantsAVisibleFileWithTheExtension)
+{
+    const auto folder = juce::File (folders.userPresetsFolder);
+    folder.getChildFile ("Good.vkpreset").replaceWithText ("x");
+    folder.getChildFile ("Shout.VKPRESET").replaceWithText ("x");
+    folder.getChildFile (".Hidden.vkpreset").replaceWithText ("x");
+    folder.getChildFile ("Other.xml").replaceWithText ("x");
+    folder.getChildFile ("Dir.vkpreset").createDirectory();
+
+    EXPECT_TRUE (manager.isPresetFile (folder.getChildFile ("Good.vkpreset")));
+    EXPECT_TRUE (manager.isPresetFile (folder.getChildFile ("Shout.VKPRESET")));
+    EXPECT_FALSE (manager.isPresetFile (folder.getChildFile (".Hidden.vkpreset")));
+    EXPECT_FALSE (manager.isPresetFile (folder.getChildFile ("Other.xml")));
+    EXPECT_FALSE (manager.isPresetFile (folder.getChildFile ("Dir.vkpreset")));
+    EXPECT_FALSE (manager.isPresetFile (folder.getChildFile ("Missing.vkpreset")));
+    EXPECT_FALSE (manager.isPresetFile (juce::File()));
+}
+
+//==============================================================================
+// Folder layouts for folderContainsPresets; links stand in for Windows shortcuts.
+struct FolderLayout
+{
+    const char* name;
+    std::function<void (const juce::File& root, const juce::File& outside)> build;
+    bool containsPresets;
+};
+
+const FolderLayout folderLayouts[] = {
+    { "onlyText", [] (const juce::File& r, const juce::File&) { r.getChildFile ("notes.txt").replaceWithText ("x"); }, false },
+    { "presetInSubFolder", [] (const juce::File& r, const juce::File&) { r.getChildFile ("a/b/P.vkpreset").create(); }, true },
+    { "linkToFolderWithPreset", [] (const juce::File& r, const juce::File& o)
+      {
+          o.getChildFile ("P.vkpreset").create();
+          o.createSymbolicLink (r.getChildFile ("shortcut"), true);
+      }, true },
+    { "linkToPresetFile", [] (const juce::File& r, const juce::File& o)
+      {
+          o.getChildFile ("Real.vkpreset").create();
+          o.getChildFile ("Real.vkpreset").createSymbolicLink (r.getChildFile ("link"), true);
+      }, true },
+    { "linkToEmptyFolder", [] (const juce::File& r, const juce::File& o) { o.createSymbolicLink (r.getChildFile ("shortcut"), true); }, false },
+    { "cycleBackToItself", [] (const juce::File& r, const juce::File&)
+      {
+          r.getChildFile ("sub").createDirectory();
+          r.createSymbolicLink (r.getChildFile ("sub/back"), true);
+          r.getChildFile ("sub/x.txt").create();
+      }, false },
+    { "selfLoopLink", [] (const juce::File& r, const juce::File&)
+      {
+          auto loop = r.getChildFile ("loop");
+          loop.createSymbolicLink (loop, true);
+      }, false },
+    { "brokenLinkWithPresetName", [] (const juce::File& r, const juce::File& o)
+      {
+          o.getChildFile ("gone").createSymbolicLink (r.getChildFile ("Broken.vkpreset"), true);
+      }, true },
+};
+
+class FolderContainsPresets : public PresetsManagerTest, public ::testing::WithParamInterface<FolderLayout>
+{
+};
+
+TEST_P (FolderContainsPresets, FindsPresetsThroughLinksWithoutLoopingForever)
+{
+    const auto base = vk::test::getTestHome().getChildFile ("layout-" + juce::Uuid().toString());
+    const auto root = base.getChildFile ("root"), outside = base.getChildFile ("outside");
+    root.createDirectory();
+    outside.createDirectory();
+    GetParam().build (root, outside);
+
+    EXPECT_EQ (manager.folderContainsPresets (root), GetParam().containsPresets);
+}
+
+INSTANTIATE_TEST_SUITE_P (, FolderContainsPresets, ::testing::ValuesIn (folderLayouts),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (FolderContainsFiles, MissingFolderAndFolderLinkLoopGiveFalse)
+{
+    const auto base = vk::test::getTestHome().getChildFile ("missing-" + juce::Uuid().toString());
+    EXPECT_FALSE (folderContainsFiles (base.getChildFile ("nowhere"), juce::File::findFiles, true, "*.vkpreset"));
+
+    base.createDirectory();
+    const auto loop = base.getChildFile ("loop");
+    loop.createSymbolicLink (loop, true);
+    EXPECT_FALSE (folderContainsFiles (loop, juce::File::findFiles, true, "*.vkpreset"));
+    EXPECT_FALSE (folderContainsFiles (loop, juce::File::findDirectories, false, "*"));
+}
+
+TEST (FolderContainsFiles, DirectoriesAndPlainWildcards)
+{
+    const auto base = vk::test::getTestHome().getChildFile ("kinds-" + juce::Uuid().toString());
+    base.getChildFile ("files/a.txt").create();
+    base.getChildFile ("target").createDirectory();
+    base.getChildFile ("withLink").createDirectory();
+    base.getChildFile ("target").createSymbolicLink (base.getChildFile ("withLink/shortcut"), true);
+
+    EXPECT_FALSE (folderContainsFiles (base.getChildFile ("files"), juce::File::findDirectories, false, "*"));
+    EXPECT_TRUE (folderContainsFiles (base.getChildFile ("withLink"), juce::File::findDirectories, false, "*"));
+    EXPECT_TRUE (folderContainsFiles (base, juce::File::findFiles, true, "*"));
+    EXPECT_FALSE (folderContainsFiles (base.getChildFile ("target"), juce::File::findFiles, true, "*"));
+}
+
+TEST (ResolveShortcut, FollowsLinksAndLeavesEverythingElse)
+{
+    const auto base = vk::test::getTestHome().getChildFile ("links-" + juce::Uuid().toString());
+    const auto real = base.getChildFile ("real.vkpreset");
+    real.create();
+    const auto link = base.getChildFile ("link.lnk");
+    real.createSymbolicLink (link, true);
+    const auto loop = base.getChildFile ("loop");
+    loop.createSymbolicLink (loop, true);
+
+    EXPECT_TRUE (isShortcut (link));
+    EXPECT_FALSE (isShortcut (real));
+    EXPECT_EQ (resolveShortcut (link), real);
+    EXPECT_EQ (resolveShortcut (real), real);
+    EXPECT_EQ (resolveShortcut (loop), loop);
+}
+} // namespace vk::pluginCore
