@@ -1,0 +1,125 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace vk::nure
+{
+/** Maps between a frequency in Hz and a vertical position from 0 (bottom, the
+    lowest shown frequency) to 1 (top, the highest shown frequency).
+
+    Two scale types: linear, and logarithmic with a linear part below 50 Hz (the
+    knee), so that the range from the minimum up to 50 Hz takes at most one
+    octave's worth of height. Frequency to position is a table lookup with one
+    interpolation; position to frequency is computed directly.
+
+    The range, the knee and the tables live in an immutable State. A range
+    change builds a new State aside and swaps it in under a spin lock that is
+    held only for a pointer copy, so a reader on another thread always sees one
+    complete table, never one being rebuilt.
+*/
+class FrequencyScale
+{
+public:
+    static constexpr float kneeFrequency = 50.0f;
+    static constexpr float kneeClampFrequency = 25.0f;
+    static constexpr int minimumTableSize = 1000;
+    /** Ranges wider than this many hertz get tables with more than one hertz per point. */
+    static constexpr int maximumTableSize = 1 << 21;
+    /** Frequencies are kept inside 0 .. this value (a sanitised range never needs a larger table). */
+    static constexpr float maximumFrequency = 10.0e6f;
+
+    enum ScaleType
+    {
+        linear = 0,
+        logarithmic = 1
+    };
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** Called on "ima" after a range change and on the message thread after a type change. */
+        virtual void frequencyScaleChanged() = 0;
+    };
+
+    /** One complete, immutable mapping: range, knee fields and both tables. */
+    struct State
+    {
+        float minFrequency = 0.0f;
+        float maxFrequency = 20000.0f;
+        int tableSize = 0;
+        std::vector<float> linearTable, logTable;
+        bool hasLinearKnee = false;
+        float kneePosition = 0.0f;
+        float inverseKneePosition = 0.0f;
+        float logSpan = 0.0f;
+        float inverseLogSpan = 0.0f;
+
+        /** Recomputes the knee fields from the range. */
+        void updateKnee() noexcept;
+
+        /** Recomputes tableSize and both tables; must follow updateKnee. */
+        void buildTables();
+
+        /** The frequency where the logarithmic type's linear part ends (hi when the whole range lies below the knee). */
+        float getKneeTopFrequency() const noexcept;
+
+        float frequencyToPosition (float hz, int scaleType) const noexcept;
+        float positionToFrequency (float position, int scaleType) const noexcept;
+    };
+
+    /** Range 0 to 20000 Hz, linear. */
+    FrequencyScale();
+
+    //==============================================================================
+    /** Any thread. Uses the state current at the call. */
+    float frequencyToPosition (float hz) const noexcept;
+
+    /** Any thread. Uses the state current at the call. */
+    float positionToFrequency (float position) const noexcept;
+
+    /** Any thread. The current complete state; callers that map many values
+        (row rendering, ruler labels) take it once and map through it. */
+    std::shared_ptr<const State> getState() const;
+
+    /** Any thread. 0 linear, 1 logarithmic; other values make both mappings return 0. */
+    int getScaleType() const noexcept { return scaleType.load (std::memory_order_relaxed); }
+
+    /** Any thread. Values of the current state. */
+    float getMinFrequency() const { return getState()->minFrequency; }
+    float getMaxFrequency() const { return getState()->maxFrequency; }
+    int getTableSize() const { return getState()->tableSize; }
+
+    //==============================================================================
+    /** Image thread "ima" (or any single writer thread): stores the range,
+        rebuilds knee and tables aside, swaps them in, then notifies the
+        listeners on the calling thread. Non-finite values count as 0; values
+        are kept inside 0 .. maximumFrequency. */
+    void setRange (float minHz, float maxHz);
+
+    /** Message thread: stores the type; when it changed, notifies the listeners
+        on the calling thread and returns true. The tables are not rebuilt. */
+    bool setScaleType (int newType);
+
+    /** Any thread. A listener must remove itself before it is destroyed; removal
+        waits for a notification that is running on another thread. */
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
+
+private:
+    void notifyListeners();
+
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+    std::atomic<int> scaleType { linear };
+
+    mutable juce::SpinLock stateLock; // held only to copy or swap the pointer
+    std::shared_ptr<const State> state;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyScale)
+};
+} // namespace vk::nure
