@@ -1,0 +1,77 @@
+// Per-frame cost of thread "ana" for every FFT size, Classic and Enhanced,
+// beside the bare juce::dsp::FFT real transforms the frame needs (one for
+// Classic, three for Enhanced), all measured in the same run.
+#include "engine/analysis/FFTProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+void bareTransforms (benchmark::State& state)
+{
+    const int order = (int) state.range (0);
+    const int transforms = (int) state.range (1);
+    juce::dsp::FFT fft (order);
+    const int n = fft.getSize();
+
+    std::vector<float> input ((size_t) n * 2), work ((size_t) n * 2);
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    for (auto& v : input)
+        v = d (rng);
+
+    for (auto _ : state)
+    {
+        for (int t = 0; t < transforms; ++t)
+        {
+            std::copy (input.begin(), input.begin() + n, work.begin());
+            fft.performRealOnlyForwardTransform (work.data(), true);
+            benchmark::DoNotOptimize (work.data());
+        }
+    }
+    state.SetLabel ("N=" + std::to_string (n) + (transforms == 1 ? " x1" : " x3"));
+}
+
+void analysisFrame (benchmark::State& state)
+{
+    const int fftSize = 1 << (int) state.range (0);
+    const bool enhanced = state.range (1) != 0;
+    const int hop = 256;
+
+    vk::nure::FFTProcessor processor;
+    processor.stopThread (1000);
+    processor.setWindowLength (fftSize - 1);
+    processor.applyPendingSettings();
+    processor.setHopSize (hop);
+    processor.enhanced = enhanced;
+    processor.floorGain = 1.0e-5f;
+
+    std::vector<float> samples ((size_t) hop * 64);
+    std::mt19937 rng (3);
+    std::normal_distribution<float> d (0.0f, 0.3f);
+    for (auto& v : samples)
+        v = d (rng);
+
+    vk::nure::SpectralFrame frame;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.pushSamples (samples.data(), hop);
+        state.ResumeTiming();
+
+        processor.processPendingSamples(); // exactly one hop: one frame
+
+        state.PauseTiming();
+        while (processor.popFrame (frame)) {}
+        state.ResumeTiming();
+    }
+    state.SetLabel ("N=" + std::to_string (fftSize) + (enhanced ? " Enhanced" : " Classic"));
+}
+} // namespace
+
+BENCHMARK (bareTransforms)->ArgsProduct ({ { 8, 9, 10, 11, 12, 13 }, { 1, 3 } });
+BENCHMARK (analysisFrame)->ArgsProduct ({ { 8, 9, 10, 11, 12, 13 }, { 0, 1 } });
+
+BENCHMARK_MAIN();

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+enum class Format { vst3, lv2 };
+
+std::string formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+/** Loads the built bundle the way a host does: scan, describe, instantiate. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize,
+                                                       juce::PluginDescription* descriptionOut = nullptr)
+{
+    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
+    juce::String fileOrIdentifier;
+
+    if (format == Format::vst3)
+    {
+        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
+        fileOrIdentifier = NURE_TEST_VST3_BUNDLE;
+    }
+    else
+    {
+        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
+        const auto uris = pluginFormat->searchPathsForPlugins (juce::FileSearchPath (NURE_TEST_LV2_FOLDER), true, false);
+        for (const auto& uri : uris)
+            if (uri.containsIgnoreCase ("nure"))
+                fileOrIdentifier = uri;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, fileOrIdentifier);
+    if (types.isEmpty())
+        return nullptr;
+
+    if (descriptionOut != nullptr)
+        *descriptionOut = *types[0];
+
+    juce::String error;
+    auto instance = pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+class PluginHostTest : public testing::TestWithParam<Format> {};
+} // namespace
+
+TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
+{
+    juce::PluginDescription description;
+    auto plugin = loadPlugin (GetParam(), 48000.0, 512, &description);
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (description.name, "Nure");
+    EXPECT_EQ (description.manufacturerName, "Vaskor");
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (description.version, "1.1.0");
+        EXPECT_TRUE (description.category.contains ("Analyzer")) << description.category;
+    }
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+
+    const char* names[] = { "Mode", "FFT Size", "HiDPI", "Freeze", "Draw Mode", "Floor Gain", "Ceiling Gain",
+                            "Min Freq", "Max Freq", "Speed", "Show Ruler", "Freq Scale", "Colour Map" };
+    const auto& params = plugin->getParameters();
+    juce::StringArray ours, extra;
+    for (auto* p : params)
+    {
+        const auto name = p->getName (100);
+        (std::find (std::begin (names), std::end (names), name) != std::end (names) ? ours : extra).add (name);
+    }
+
+    // VST3 keeps the plug-in's order; LV2 declares parameters as an unordered
+    // set, which JUCE's LV2 host lists by URI, so there only the set is checked.
+    ASSERT_EQ (ours.size(), 13) << ours.joinIntoString (", ").toStdString();
+    if (GetParam() == Format::vst3)
+        for (int i = 0; i < 13; ++i)
+            EXPECT_EQ (params[i]->getName (100), names[i]) << "parameter " << i;
+
+    // Anything else is the host wrapper's own bypass switch.
+    for (const auto& name : extra)
+        EXPECT_TRUE (name.containsIgnoreCase ("bypass")) << name;
+
+    plugin->releaseResources();
+}
+
+TEST_P (PluginHostTest, PassesAudioThroughBitExactly)
+{
+    struct Case { double rate; int channels; };
+    const Case cases[] = { { 44100.0, 1 }, { 44100.0, 2 }, { 48000.0, 1 }, { 48000.0, 2 }, { 96000.0, 1 }, { 96000.0, 2 } };
+    const int blockSizes[] = { 512, 1, 333, 64, 511, 7, 480, 256 };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = loadPlugin (GetParam(), c.rate, 512);
+        ASSERT_NE (plugin, nullptr);
+
+        const auto set = c.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+        if (! plugin->setBusesLayout (layout))
+        {
+            // An LV2 plug-in's ports are fixed when it is exported: JUCE's LV2 wrapper
+            // exports the default stereo layout only, so mono exists in VST3 alone.
+            ASSERT_TRUE (GetParam() == Format::lv2 && c.channels == 1) << c.channels << " channels";
+            EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+            continue;
+        }
+
+        plugin->prepareToPlay (c.rate, 512);
+
+        std::mt19937 rng ((unsigned) c.rate + (unsigned) c.channels);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 64; ++block)
+        {
+            const int n = blockSizes[block % 8];
+            juce::AudioBuffer<float> buffer (c.channels, n);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, dist (rng));
+
+            juce::AudioBuffer<float> expected (buffer);
+            plugin->processBlock (buffer, midi);
+
+            for (int ch = 0; ch < c.channels; ++ch)
+                ASSERT_EQ (std::memcmp (buffer.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
+                    << formatName (GetParam()) << " " << c.rate << " Hz, " << c.channels << " ch, block " << block;
+        }
+
+        plugin->releaseResources();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, testing::Values (Format::vst3, Format::lv2),
+                          [] (const testing::TestParamInfo<Format>& paramInfo) { return formatName (paramInfo.param); });
