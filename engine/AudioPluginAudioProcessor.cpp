@@ -1,5 +1,7 @@
 #include "engine/AudioPluginAudioProcessor.h"
 
+#include "framework/GlobalSettingsIDs.h"
+
 #include "engine/PresetsFolderSetup.h"
 
 namespace vk::nure
@@ -16,13 +18,14 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     // Loading a preset or a saved state leaves the freeze switch as it is.
     lockedParams.addIfNotAlreadyThere (ParameterIDs::freeze.getParamID());
 
-    drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), [] (float)
+    drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), [this] (float value)
     {
-        // Seam: image builder scroll mode := (roundToInt (value) == 1).
+        imageBuilder.setScrollMode (juce::roundToInt (value) == 1);
     });
-    freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), [] (float)
+    freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), [this] (float value)
     {
-        // Seam: image builder frequency-scale type := roundToInt (value) == 1 ? log : linear.
+        // Choices 2 to 5 are empty entries: they give the linear scale.
+        imageBuilder.setFrequencyScaleType (juce::roundToInt (value) == 1 ? 1 : 0);
     });
 
     floorParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::floor.getParamID()));
@@ -30,13 +33,13 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     ceilingParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::ceiling.getParamID()));
     ceilingAttachment = createParameterAttachment (ParameterIDs::ceiling.getParamID(), [this] (float) { updateGainRange(); });
 
-    minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), [] (float)
+    minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), [this] (float value)
     {
-        // Seam: image builder minimum frequency := value * 0.01 of the Nyquist frequency.
+        imageBuilder.setMinFrequency (value * 0.01f);
     });
-    maxFreqAttachment = createParameterAttachment (ParameterIDs::maxFreq.getParamID(), [] (float)
+    maxFreqAttachment = createParameterAttachment (ParameterIDs::maxFreq.getParamID(), [this] (float value)
     {
-        // Seam: image builder maximum frequency := value * 0.01 of the Nyquist frequency.
+        imageBuilder.setMaxFrequency (value * 0.01f);
     });
 }
 
@@ -61,13 +64,18 @@ void AudioPluginAudioProcessor::updateGainRange()
     const float lo = juce::jmin (floorDb, ceilingDb);
 
     fftProcessor.floorGain.store (lo > -140.0f ? std::pow (10.0f, lo * 0.05f) : 0.0f);
-    // Seam: image builder floor dB := floorDb, ceiling dB := ceilingDb (unordered).
+    imageBuilder.setFloorDb (floorDb);
+    imageBuilder.setCeilingDb (ceilingDb);
 }
 
 void AudioPluginAudioProcessor::initialise()
 {
     pluginCore::PluginProcessor::initialise();
-    // Seam: "colourMap" := the per-user setting "preferedMap" - 1, once the settings handle exists.
+
+    // The last colour map the user chose (stored as index + 1; absent selects map 0).
+    const int stored = globalSettings.getTree().getProperty (pluginCore::GlobalSettingsIDs::preferedMap, 0).toString().getIntValue();
+    if (auto* colourMap = apvts.getParameter (ParameterIDs::colourMap.getParamID()))
+        colourMap->setValueNotifyingHost (colourMap->convertTo0to1 ((float) (stored - 1)));
 }
 
 juce::String AudioPluginAudioProcessor::getReleaseNotesURL()

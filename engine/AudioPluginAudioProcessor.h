@@ -4,6 +4,7 @@
 #include "engine/Params.h"
 #include "engine/UIView.h"
 #include "engine/analysis/FFTProcessor.h"
+#include "engine/analysis/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
 
 #include <atomic>
@@ -45,9 +46,9 @@ public:
     int getReleaseYear() override { return 2025; }
     juce::String getAboutText() override;
 
-    // Seam: the per-user settings handle is a member here, before the engine.
+    pluginCore::PluginGlobalSettings globalSettings;
     FFTProcessor fftProcessor;
-    // Seam: the image builder (thread "ima") is a member here, after the FFT processor.
+    SpectrogramImageBuilder imageBuilder { fftProcessor };
 
     /** Written on the message thread (spectrogram view, editor), read on the audio
         thread: while set, nothing is queued for analysis. */

@@ -29,5 +29,16 @@ namespace GlobalSettingsIDs
 
     /** Height in pixels a new editor opens with when it is at least 1. Default "-1". */
     inline const juce::Identifier defaultHeight { "defaultHeight" };
+
+    // The plug-in's own keys.
+
+    /** The last chosen colour map's index plus one (absent: none chosen yet). */
+    inline const juce::Identifier preferedMap { "preferedMap" };
+
+    /** The clean view's last editor size, "0 0 W H". */
+    inline const juce::Identifier latestCleanViewBounds { "latestCleanViewBounds" };
+
+    /** The path of the last exported picture. */
+    inline const juce::Identifier lastExportFile { "lastExportFile" };
 } // namespace GlobalSettingsIDs
 } // namespace vk::pluginCore

@@ -1,5 +1,6 @@
 #include "framework/PluginProcessor.h"
 
+#include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 
 namespace vk::pluginCore
@@ -149,15 +150,26 @@ juce::String PluginProcessor::getXmlTagName() const
     return getName().removeCharacters (" _-:");
 }
 
+namespace
+{
+// A stored default editor size: the setting's text read as a decimal integer
+// (leading blanks and a sign allowed, reading stops at the first non-digit);
+// anything below 1 falls back to the built-in size.
+int storedOrDefaultSize (const juce::ValueTree& settings, const juce::Identifier& key, int builtIn)
+{
+    const auto stored = settings.getProperty (key, "-1").toString().getIntValue();
+    return stored >= 1 ? stored : builtIn;
+}
+} // namespace
+
 int PluginProcessor::getEditorWidth() const
 {
-    // Seam: the per-user "defaultWidth" setting is consulted here once the settings handle exists.
-    return editorWidth > 0 ? editorWidth : 1050;
+    return editorWidth > 0 ? editorWidth : storedOrDefaultSize (globalSettings.getTree(), GlobalSettingsIDs::defaultWidth, 1050);
 }
 
 int PluginProcessor::getEditorHeight() const
 {
-    return editorHeight > 0 ? editorHeight : 900;
+    return editorHeight > 0 ? editorHeight : storedOrDefaultSize (globalSettings.getTree(), GlobalSettingsIDs::defaultHeight, 900);
 }
 
 std::unique_ptr<juce::ParameterAttachment> PluginProcessor::createParameterAttachment (const juce::String& parameterID,

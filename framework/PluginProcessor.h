@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/LocalisedStringsManager.h"
+#include "framework/PluginGlobalSettings.h"
 #include "framework/PresetsFolders.h"
 #include "framework/PresetsManager.h"
 
@@ -134,9 +136,9 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     juce::ValueTree dataTree { "Data" };
     juce::ValueTree settingsTree { "Settings" };
-    // Seam: the localised-strings manager is a member here (installed before the settings handle).
+    LocalisedStringsManager localisedStrings;
     std::atomic<double> sampleRate { 0.0 };
-    // Seam: the per-user settings handle is a member here.
+    PluginGlobalSettings globalSettings;
     juce::UndoManager undoManager;
     PresetsManager presetsManager;
     int editorWidth = -1, editorHeight = -1;

@@ -9,7 +9,7 @@ bash scripts/packages.sh
 
 jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=OFF
-cmake --build build/release --parallel "$jobs" --target Nure_VST3 Nure_LV2 Nure_Standalone
+cmake --build build/release --parallel "$jobs" --target Nure_VST3 Nure_LV2 Nure_Standalone nure-render
 
 artefacts=build/release/Nure_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -20,3 +20,4 @@ cp -R "$artefacts/LV2/Vaskor-Nure.lv2" "$HOME/.lv2/"
 echo
 echo "Installed: $HOME/.vst3/Vaskor-Nure.vst3 and $HOME/.lv2/Vaskor-Nure.lv2"
 echo "Standalone: $artefacts/Standalone/Vaskor-Nure"
+echo "Render tool: build/release/bin/nure-render"

@@ -77,6 +77,11 @@ public:
     const FrequencyScale& getFrequencyScale() const noexcept { return frequencyScale; }
 
     int getFramesPerColumn() const noexcept { return framesPerColumn.load(); }
+    float getFloorDb() const noexcept { return floorDb.load(); }
+    float getCeilingDb() const noexcept { return ceilingDb.load(); }
+    bool isScrollMode() const noexcept { return scrollMode.load(); }
+    float getMinFrequency() const noexcept { return minFrequency.load(); }
+    float getMaxFrequency() const noexcept { return maxFrequency.load(); }
     int getImageWidth() const noexcept { return imageWidth.load(); }
     int getImageHeight() const noexcept { return imageHeight.load(); }
 

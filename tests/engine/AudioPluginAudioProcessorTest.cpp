@@ -344,3 +344,56 @@ TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)
 
     EXPECT_EQ (allocations, 0);
 }
+
+TEST (AudioPluginAudioProcessor, EngineStartsWithTheParameterDefaults)
+{
+    AudioPluginAudioProcessor p;
+    EXPECT_EQ (p.imageBuilder.getFrequencyScale().getScaleType(), 1); // "Log"
+    EXPECT_FALSE (p.imageBuilder.isScrollMode());
+    EXPECT_EQ (p.imageBuilder.getFloorDb(), -100.0f);
+    EXPECT_EQ (p.imageBuilder.getCeilingDb(), 0.0f);
+    EXPECT_EQ (p.imageBuilder.getMinFrequency(), 0.0f);
+    EXPECT_EQ (p.imageBuilder.getMaxFrequency(), 1.0f);
+}
+
+TEST (AudioPluginAudioProcessor, ParameterCallbacksReachTheImageBuilder)
+{
+    AudioPluginAudioProcessor p;
+    auto set = [&] (const char* id, float value)
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    };
+
+    set ("drawMode", 1.0f);
+    set ("freqScale", 3.0f); // an empty entry: linear
+    set ("minFreq", 25.0f);
+    set ("floor", -20.0f);
+    set ("ceiling", -60.0f);
+    EXPECT_TRUE (p.imageBuilder.isScrollMode());
+    EXPECT_EQ (p.imageBuilder.getFrequencyScale().getScaleType(), 0);
+    EXPECT_NEAR (p.imageBuilder.getMinFrequency(), 0.25f, 1.0e-4f);
+    EXPECT_NEAR (p.imageBuilder.getFloorDb(), -20.0f, 1.0e-3f); // unordered, as set
+    EXPECT_NEAR (p.imageBuilder.getCeilingDb(), -60.0f, 1.0e-3f);
+}
+
+TEST (AudioPluginAudioProcessor, PreferredColourMapSelectsTheStartMap)
+{
+    struct Case { const char* stored; int expectedIndex; };
+    const Case cases[] = { { nullptr, 0 }, { "5", 4 }, { "1", 0 }, { "200", 127 }, { "junk", 0 } };
+
+    for (const auto& c : cases)
+    {
+        vk::pluginCore::PluginGlobalSettings settings;
+        auto& tree = settings.getTree();
+        tree.removeProperty ("preferedMap", nullptr);
+        if (c.stored != nullptr)
+            tree.setProperty ("preferedMap", c.stored, nullptr);
+
+        std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+        auto* processor = dynamic_cast<AudioPluginAudioProcessor*> (p.get());
+        auto* colourMap = dynamic_cast<juce::AudioParameterChoice*> (processor->apvts.getParameter ("colourMap"));
+        EXPECT_EQ (colourMap->getIndex(), c.expectedIndex) << (c.stored != nullptr ? c.stored : "(absent)");
+        tree.removeProperty ("preferedMap", nullptr);
+    }
+}

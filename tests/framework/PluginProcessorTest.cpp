@@ -1,0 +1,150 @@
+#include "framework/GlobalSettingsIDs.h"
+#include "tests/framework/StateTestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using vk::pluginCore::test::StateTestProcessor;
+namespace ids = vk::pluginCore::GlobalSettingsIDs;
+
+namespace
+{
+/** A processor base that reports a latency, to see the bypass delay line at work. */
+class LatentProcessor : public StateTestProcessor
+{
+public:
+    int getMaximumLatencySamples (const juce::dsp::ProcessSpec&) override { return maximumLatency; }
+    int maximumLatency = 0;
+};
+
+void pump (int ms = 30)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+TEST (PluginProcessor, EditorSizeComesFromTheStateThenTheSettingsThenTheBuiltInSize)
+{
+    struct Case { const char* storedWidth; int editorWidth; int expected; };
+    const Case cases[] = {
+        { nullptr, -1, 1050 },
+        { "0", -1, 1050 },
+        { "-300", -1, 1050 },
+        { "wide", -1, 1050 },
+        { " 1200px", -1, 1200 },
+        { "1400", 800, 800 },
+    };
+
+    for (const auto& c : cases)
+    {
+        StateTestProcessor p;
+        auto& settings = p.globalSettings.getTree();
+        settings.removeProperty (ids::defaultWidth, nullptr);
+        if (c.storedWidth != nullptr)
+            settings.setProperty (ids::defaultWidth, c.storedWidth, nullptr);
+        p.editorWidth = c.editorWidth;
+
+        EXPECT_EQ (p.getEditorWidth(), c.expected) << (c.storedWidth != nullptr ? c.storedWidth : "(none)");
+        settings.removeProperty (ids::defaultWidth, nullptr);
+    }
+
+    StateTestProcessor p;
+    EXPECT_EQ (p.getEditorHeight(), 900);
+}
+
+TEST (PluginProcessor, ParameterAttachmentDeliversOnTheMessageThread)
+{
+    StateTestProcessor p;
+    int unknownCalls = 0;
+    EXPECT_EQ (p.createParameterAttachment ("nope", [&] (float) { ++unknownCalls; }), nullptr);
+
+    std::vector<float> values;
+    auto attachment = p.createParameterAttachment ("speed", [&] (float v)
+    {
+        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        values.push_back (v);
+    });
+    ASSERT_EQ (values.size(), 1u); // the current value, before the call returns
+    EXPECT_FLOAT_EQ (values[0], 50.0f);
+
+    // Changes from another thread reach the callback on the message thread, latest value once.
+    std::thread automation ([&] { p.setParameter ("speed", 20.0f); p.setParameter ("speed", 30.0f); });
+    automation.join();
+    pump();
+    ASSERT_EQ (values.size(), 2u);
+    EXPECT_FLOAT_EQ (values[1], 30.0f);
+    pump();
+    EXPECT_EQ (unknownCalls, 0);
+}
+
+TEST (PluginProcessor, StateRestoreResetsOnceOnTheNextBlock)
+{
+    StateTestProcessor p;
+    p.prepareToPlay (48000.0, 16);
+    p.restoreState (p.saveState());
+    p.runOneBlock();
+    p.runOneBlock();
+    EXPECT_EQ (p.resetCount.load(), 1);
+}
+
+TEST (PluginProcessor, BypassDelaysByTheReportedLatency)
+{
+    LatentProcessor p;
+    p.maximumLatency = 64;
+    p.prepareToPlay (48000.0, 32);
+    p.setLatencySamples (5);
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (ch, i, (float) (i + 1 + 100 * ch));
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (buffer.getSample (ch, 4), 0.0f);
+        EXPECT_EQ (buffer.getSample (ch, 5), (float) (1 + 100 * ch));
+        EXPECT_EQ (buffer.getSample (ch, 31), (float) (27 + 100 * ch));
+    }
+
+    // A smaller requirement keeps the line (and its capacity); it is cleared again.
+    p.maximumLatency = 8;
+    p.prepareToPlay (48000.0, 32);
+    p.setLatencySamples (20);
+    juce::AudioBuffer<float> ones (2, 32);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 32; ++i)
+            ones.setSample (ch, i, 1.0f);
+    p.processBlockBypassed (ones, midi);
+    EXPECT_EQ (ones.getSample (0, 19), 0.0f);
+    EXPECT_EQ (ones.getSample (0, 20), 1.0f);
+}
+
+TEST (PluginProcessor, VersionAndTagTexts)
+{
+    StateTestProcessor p;
+    EXPECT_EQ (p.getVersionString (false), "1.1.0");
+    EXPECT_EQ (p.getVersionString (true), "1.1.0");
+    EXPECT_EQ (p.getXmlTagName(), "Nure");
+    EXPECT_EQ (p.getCompanyName(), "Vaskor");
+    EXPECT_TRUE (p.getAboutText().startsWith ("Nure - "));
+    EXPECT_TRUE (p.getAboutText().contains ("1.1.0  ("));
+}
+
+TEST (PluginProcessor, FirstParameterChangeMarksThePresetDirtyOnce)
+{
+    StateTestProcessor p;
+    vk::pluginCore::test::RecordingPresetsListener listener;
+    p.presetsManager.addListener (&listener);
+    p.presetsManager.setDirty (false);
+    pump (60);
+    listener.events.clear();
+
+    p.setParameter ("speed", 10.0f);
+    p.setParameter ("speed", 11.0f);
+    pump (60);
+    EXPECT_EQ (listener.events, juce::StringArray { "dirty" });
+    p.presetsManager.removeListener (&listener);
+}
