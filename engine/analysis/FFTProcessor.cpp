@@ -221,6 +221,10 @@ void FFTProcessor::analyseHop (int hop)
     const int N = fftSize.load (std::memory_order_relaxed);
     auto* buffer = analysisBuffer.data();
 
+    // Where this hop's new samples land in the window.
+    float* fresh = buffer;
+    int numFresh = L;
+
     if (hop < L)
     {
         const int keep = L - hop;
@@ -228,6 +232,9 @@ void FFTProcessor::analyseHop (int hop)
 
         if (sampleFifo.read (buffer + keep, hop) != hop)
             return;
+
+        fresh = buffer + keep;
+        numFresh = hop;
     }
     else
     {
@@ -241,8 +248,8 @@ void FFTProcessor::analyseHop (int hop)
 
     // Non-finite input would poison every bin of the frame: analyse it as silence.
     // Anything beyond +120 dBFS is garbage too and is limited so that no bin overflows.
-    for (int i = 0; i < L; ++i)
-        buffer[i] = std::isfinite (buffer[i]) ? juce::jlimit (-1.0e6f, 1.0e6f, buffer[i]) : 0.0f;
+    for (int i = 0; i < numFresh; ++i)
+        fresh[i] = std::isfinite (fresh[i]) ? juce::jlimit (-1.0e6f, 1.0e6f, fresh[i]) : 0.0f;
 
     const bool isEnhanced = enhanced.load (std::memory_order_relaxed);
 
@@ -265,13 +272,17 @@ void FFTProcessor::analyseHop (int hop)
     const float toHz = (float) frame.sampleRate / juce::MathConstants<float>::twoPi;
     auto* out = frame.bins.data();
     const auto* X = spectrum.data();
+    const auto* scale = binScale.data();
 
+    // The transforms are unscaled: the magnitude takes the bin's scale (so a
+    // bin-centred sine of amplitude A reads about A * L / N); the offsets are
+    // ratios of two transforms of the same bin, in which the scale cancels.
     if (! isEnhanced)
     {
         for (int k = 0; k < bins; ++k)
         {
-            const float re = X[k].real(), im = X[k].imag();
-            const float m = std::sqrt (re * re + im * im);
+            const float re = X[2 * k], im = X[2 * k + 1];
+            const float m = std::sqrt (re * re + im * im) * scale[k];
             out[k].magnitude = (m > floor && m <= std::numeric_limits<float>::max()) ? m : 0.0f;
             out[k].timeOffset = 0.0f;
             out[k].frequencyOffset = 0.0f;
@@ -284,44 +295,33 @@ void FFTProcessor::analyseHop (int hop)
 
         for (int k = 0; k < bins; ++k)
         {
-            const float re = X[k].real(), im = X[k].imag();
-            const float m2 = re * re + im * im;
-            const float m = std::sqrt (m2);
+            const float re = X[2 * k], im = X[2 * k + 1];
+            const float raw2 = re * re + im * im;
+            const float m = std::sqrt (raw2) * scale[k];
             const bool passes = m > floor && m <= std::numeric_limits<float>::max();
             const bool hasOffsets = passes && m >= 0.000001f;
 
             // Offsets of bins too weak to place are zero, never left from an earlier hop.
-            const float inv = hasOffsets ? 1.0f / m2 : 0.0f;
+            const float inv = hasOffsets ? 1.0f / raw2 : 0.0f;
             out[k].magnitude = passes ? m : 0.0f;
-            out[k].timeOffset = hasOffsets ? (Xt[k].real() * re + Xt[k].imag() * im) * inv : 0.0f;
-            out[k].frequencyOffset = hasOffsets ? -(Xd[k].imag() * re - Xd[k].real() * im) * inv * toHz : 0.0f;
+            out[k].timeOffset = hasOffsets ? (Xt[2 * k] * re + Xt[2 * k + 1] * im) * inv : 0.0f;
+            out[k].frequencyOffset = hasOffsets ? -(Xd[2 * k + 1] * re - Xd[2 * k] * im) * inv * toHz : 0.0f;
         }
     }
 
     frameFifo.pushOverwritingOldest (&frame, 1);
 }
 
-void FFTProcessor::computeSpectrum (const std::vector<float>& windowToUse, std::vector<std::complex<float>>& out)
+void FFTProcessor::computeSpectrum (const std::vector<float>& windowToUse, std::vector<float>& out)
 {
     const int L = currentSettings.windowLength;
     const int N = fftSize.load (std::memory_order_relaxed);
-    auto* work = fftBuffer.data();
+    auto* work = out.data();
 
     juce::FloatVectorOperations::multiply (work, analysisBuffer.data(), windowToUse.data(), L);
-    juce::FloatVectorOperations::clear (work + L, 2 * N - L);
+    juce::FloatVectorOperations::clear (work + L, N - L);
 
     fft->performRealOnlyForwardTransform (work, true);
-
-    // Bins 0..N/2 as interleaved re/im; scaled so that a bin-centred sine of
-    // amplitude A reads about A * L / N.
-    const auto* scale = binScale.data();
-    auto* dest = reinterpret_cast<float*> (out.data());
-    const int bins = N / 2 + 1;
-    for (int k = 0; k < bins; ++k)
-    {
-        dest[2 * k] = work[2 * k] * scale[k];
-        dest[2 * k + 1] = work[2 * k + 1] * scale[k];
-    }
 }
 
 //==============================================================================
@@ -350,10 +350,9 @@ void FFTProcessor::applyPendingSettings()
 
     const auto n = (size_t) fft->getSize();
     analysisBuffer.resize (2 * n, 0.0f);
-    fftBuffer.resize (2 * n, 0.0f);
-    spectrum.resize (n);
-    derivativeSpectrum.resize (n);
-    timeWeightedSpectrum.resize (n);
+    spectrum.resize (2 * n, 0.0f);
+    derivativeSpectrum.resize (2 * n, 0.0f);
+    timeWeightedSpectrum.resize (2 * n, 0.0f);
 
     // A shorter window leaves old samples in [L, N): they must read as the zero padding.
     std::fill (analysisBuffer.begin() + request.windowLength, analysisBuffer.end(), 0.0f);

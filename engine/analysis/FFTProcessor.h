@@ -116,7 +116,9 @@ private:
     bool tryLockSettings() noexcept;
     void unlockSettings() noexcept;
     void buildWindows (const AnalysisSettings& request);
-    void computeSpectrum (const std::vector<float>& windowToUse, std::vector<std::complex<float>>& out);
+    /** Windows the analysis buffer into out (2N floats) and transforms it in
+        place: bins 0..N/2 as interleaved, unscaled real and imaginary parts. */
+    void computeSpectrum (const std::vector<float>& windowToUse, std::vector<float>& out);
     void analyseHop (int hop);
     void wakeIfHopReady() noexcept;
 
@@ -136,10 +138,11 @@ private:
     FifoBuffer<SpectralFrame> frameFifo { frameFifoCapacity, maximumFftLength / 2 + 1 };
 
     int numBins = 0;
-    std::vector<float> analysisBuffer, fftBuffer;
+    std::vector<float> analysisBuffer;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window, windowDerivative, timeWeightedWindow;
-    std::vector<std::complex<float>> spectrum, derivativeSpectrum, timeWeightedSpectrum;
+    // The three transforms, each in its own buffer so the bin loop reads them together.
+    std::vector<float> spectrum, derivativeSpectrum, timeWeightedSpectrum;
     std::vector<float> binScale; // 1/N for DC and Nyquist, 2/N between
 
     // The sample-rate notification holds this token weakly, so a call still queued

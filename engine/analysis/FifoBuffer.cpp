@@ -36,12 +36,21 @@ void FifoBuffer<SpectralFrame>::pushOverwritingOldest (const SpectralFrame* fram
         slot.sampleRate.store (f.sampleRate, std::memory_order_release);
         slot.enhanced.store (f.enhanced, std::memory_order_release);
 
+        // A Classic frame has no offsets: only its magnitudes are queued.
         auto* v = slot.values.get();
-        for (int b = 0; b < count; ++b)
+        if (f.enhanced)
         {
-            v[3 * b].store (f.bins[(size_t) b].magnitude, std::memory_order_release);
-            v[3 * b + 1].store (f.bins[(size_t) b].timeOffset, std::memory_order_release);
-            v[3 * b + 2].store (f.bins[(size_t) b].frequencyOffset, std::memory_order_release);
+            for (int b = 0; b < count; ++b)
+            {
+                v[3 * b].store (f.bins[(size_t) b].magnitude, std::memory_order_release);
+                v[3 * b + 1].store (f.bins[(size_t) b].timeOffset, std::memory_order_release);
+                v[3 * b + 2].store (f.bins[(size_t) b].frequencyOffset, std::memory_order_release);
+            }
+        }
+        else
+        {
+            for (int b = 0; b < count; ++b)
+                v[3 * b].store (f.bins[(size_t) b].magnitude, std::memory_order_release);
         }
     }
 
@@ -72,12 +81,20 @@ bool FifoBuffer<SpectralFrame>::pop (SpectralFrame& out)
         out.enhanced = slot.enhanced.load (std::memory_order_acquire);
 
         const auto* v = slot.values.get();
-        for (int b = 0; b < count; ++b)
+        if (out.enhanced)
         {
-            auto& bin = out.bins[(size_t) b];
-            bin.magnitude = v[3 * b].load (std::memory_order_acquire);
-            bin.timeOffset = v[3 * b + 1].load (std::memory_order_acquire);
-            bin.frequencyOffset = v[3 * b + 2].load (std::memory_order_acquire);
+            for (int b = 0; b < count; ++b)
+            {
+                auto& bin = out.bins[(size_t) b];
+                bin.magnitude = v[3 * b].load (std::memory_order_acquire);
+                bin.timeOffset = v[3 * b + 1].load (std::memory_order_acquire);
+                bin.frequencyOffset = v[3 * b + 2].load (std::memory_order_acquire);
+            }
+        }
+        else
+        {
+            for (int b = 0; b < count; ++b)
+                out.bins[(size_t) b] = SpectralBin { v[3 * b].load (std::memory_order_acquire), 0.0f, 0.0f };
         }
 
         if (copyWasOverrun (start))

@@ -83,8 +83,10 @@ TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
     // set, which JUCE's LV2 host lists by URI, so there only the set is checked.
     ASSERT_EQ (ours.size(), 13) << ours.joinIntoString (", ").toStdString();
     if (GetParam() == Format::vst3)
+    {
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ (params[i]->getName (100), names[i]) << "parameter " << i;
+    }
 
     // Anything else is the host wrapper's own bypass switch.
     for (const auto& name : extra)

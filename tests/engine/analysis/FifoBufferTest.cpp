@@ -30,6 +30,7 @@ SpectralFrame makeFrame (int bins, float tag)
     f.windowLength = f.fftSize - 1;
     f.hopSize = 128;
     f.sampleRate = 48000.0;
+    f.enhanced = true;
     return f;
 }
 } // namespace
@@ -139,6 +140,26 @@ TEST (FrameFifo, FramesKeepTheirOwnSizeAndAnalysis)
     // An empty queue leaves the destination as it was.
     EXPECT_FALSE (fifo.pop (out));
     EXPECT_EQ (out.getNumBins(), 129);
+}
+
+TEST (FrameFifo, ClassicFramesCarryNoOffsetsFromAnEarlierFrameInTheirSlot)
+{
+    FifoBuffer<SpectralFrame> fifo (2, 513); // one slot, reused by every frame
+    SpectralFrame out;
+
+    auto enhanced = makeFrame (513, 3.0f);
+    fifo.pushOverwritingOldest (&enhanced, 1);
+    ASSERT_TRUE (fifo.pop (out));
+    EXPECT_EQ (out.bins[7].timeOffset, 3.5f);
+
+    auto classic = makeFrame (513, 4.0f);
+    classic.enhanced = false;
+    fifo.pushOverwritingOldest (&classic, 1);
+    ASSERT_TRUE (fifo.pop (out));
+    EXPECT_FALSE (out.enhanced);
+    EXPECT_EQ (out.bins[7].magnitude, 4.0f);
+    EXPECT_EQ (out.bins[7].timeOffset, 0.0f);
+    EXPECT_EQ (out.bins[7].frequencyOffset, 0.0f);
 }
 
 // The model of JUCE's own FIFO stress test: the writer writes a counter, the
