@@ -2,6 +2,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace
@@ -142,6 +143,68 @@ TEST_P (PluginHostTest, PassesAudioThroughBitExactly)
         }
 
         plugin->releaseResources();
+    }
+}
+
+TEST_P (PluginHostTest, StateSavedByTheHostRestoresEveryParameter)
+{
+    // LV2 carries parameter changes in its audio callback, so the host runs
+    // audio between changes and state calls, as a real host does.
+    auto runAudio = [] (juce::AudioPluginInstance& plugin)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 4; ++i)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+
+    auto first = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 512);
+
+    // A distinct legal value for every parameter: choices and switches take a
+    // step of their own, continuous ones an arbitrary point of their range.
+    std::mt19937 rng (21);
+    std::map<juce::String, float> expected;
+    for (auto* p : first->getParameters())
+    {
+        const auto name = p->getName (100);
+        if (name.containsIgnoreCase ("bypass"))
+            continue;
+
+        const int steps = p->getNumSteps();
+        float value = std::uniform_real_distribution<float> (0.05f, 0.95f) (rng);
+        if (steps > 1 && steps < 1000)
+            value = (float) (1 + (int) (rng() % (unsigned) (steps - 1))) / (float) (steps - 1);
+        p->setValueNotifyingHost (value);
+        expected[name] = p->getValue();
+    }
+    ASSERT_EQ (expected.size(), 13u);
+    runAudio (*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto second = loadPlugin (GetParam(), 48000.0, 512);
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    runAudio (*second);
+
+    for (auto* p : second->getParameters())
+    {
+        const auto name = p->getName (100);
+        if (expected.count (name) == 0)
+            continue;
+
+        // "Freeze" is locked: a restored state leaves the new instance's own switch alone.
+        const float want = name == "Freeze" ? p->getDefaultValue() : expected[name];
+        EXPECT_NEAR (p->getValue(), want, 1.0e-4f) << formatName (GetParam()) << " " << name;
     }
 }
 
