@@ -52,9 +52,10 @@ void processBlockStereo512 (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-// Hop 0: "ana" is woken every block but makes no frame; hop 512: it analyses
-// every block on its own core while the audio thread is timed.
-BENCHMARK (processBlockStereo512)->Arg (0)->Arg (512);
+// Hop 0: "ana" is woken after every block (a futex wake each time, as it goes
+// back to sleep at once); hop 512: a frame per block, analysed on its own core
+// while the audio thread is timed; hop 2048: a wake every few blocks.
+BENCHMARK (processBlockStereo512)->Arg (0)->Arg (512)->Arg (2048);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -119,8 +119,7 @@ void AudioPluginAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buf
         return;
     }
 
-    juce::ScopedNoDenormals noDenormals;
-
+    // Denormals are already flushed: processBlock holds juce::ScopedNoDenormals for the whole call.
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
     const int numChannels = buffer.getNumChannels();

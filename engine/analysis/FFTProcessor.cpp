@@ -89,6 +89,7 @@ void FFTProcessor::setWindowLength (int windowLength) noexcept
 
     pendingSettings.windowLength = windowLength;
     unlockSettings();
+    requestPending.store (true, std::memory_order_release);
 }
 
 void FFTProcessor::setHopSize (int newHopSize) noexcept
@@ -153,8 +154,18 @@ void FFTProcessor::pushAveragedSamples (const float* const* channels, int numCha
 
 void FFTProcessor::wakeIfHopReady() noexcept
 {
-    const auto threshold = juce::jmin (getWindowLength(), hopSize.load (std::memory_order_relaxed));
-    if (sampleFifo.getNumReady() >= threshold)
+    const int hop = hopSize.load (std::memory_order_relaxed);
+
+    // Without a hop there is no frame to make: "ana" is only worth waking for a
+    // size request, not after every block.
+    if (hop <= 0)
+    {
+        if (requestPending.load (std::memory_order_acquire))
+            wakeEvent.signal();
+        return;
+    }
+
+    if (sampleFifo.getNumReady() >= juce::jmin (getWindowLength(), hop))
         wakeEvent.signal();
 }
 
@@ -327,6 +338,7 @@ void FFTProcessor::computeSpectrum (const std::vector<float>& windowToUse, std::
 //==============================================================================
 void FFTProcessor::applyPendingSettings()
 {
+    requestPending.store (false, std::memory_order_relaxed);
     lockSettings();
     auto request = pendingSettings;
     unlockSettings();

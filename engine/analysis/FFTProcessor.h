@@ -131,6 +131,7 @@ private:
     AnalysisSettings pendingSettings;  // guarded by settingsLock
     AnalysisSettings currentSettings;  // "ana" only
     std::atomic<int> currentWindowLength { 512 };
+    std::atomic<bool> requestPending { false }; // a window length was requested and not applied yet
 
     WakeEvent wakeEvent;
     SpectralFrame frame;
