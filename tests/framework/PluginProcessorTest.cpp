@@ -20,7 +20,7 @@ public:
 
 void pump (int ms = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    vk::test::pumpMessagesFor (ms);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/PluginProcessor.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <atomic>
@@ -114,22 +115,6 @@ struct RecordingPresetsListener : public PresetsManager::Listener
     bool onMessageThread = true;
 };
 
-/** Runs the message loop until the condition holds or the time is up. */
-template <typename Condition>
-bool pumpMessagesUntil (Condition condition, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
-inline void pumpMessagesFor (int ms)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
+using vk::test::pumpMessagesFor;
+using vk::test::pumpMessagesUntil;
 } // namespace vk::pluginCore::test

@@ -1,5 +1,6 @@
 #include "framework/UpdateChecker.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -42,26 +43,8 @@ struct RecordingListener : public UpdateChecker::Listener
     UpdateChecker* lastChangeLogChecker = nullptr;
 };
 
-/** Runs the message loop until the condition holds or the time is up. */
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
+using vk::test::pumpMessagesFor;
+using vk::test::pumpMessagesUntil;
 
 double elapsedMsSince (double startMs)
 {
@@ -102,7 +85,7 @@ protected:
         const auto before = listener.numResults();
         checker->changeLogMode = changeLog;
         checker->startThread();
-        const auto delivered = pumpUntil ([&] { return listener.numResults() > before; }, 10000);
+        const auto delivered = pumpMessagesUntil ([&] { return listener.numResults() > before; }, 10000);
         return checker->waitForThreadToExit (2000) && delivered;
     }
 
@@ -120,8 +103,8 @@ TEST_F (UpdateCheckerNetworkTest, VersionCheckMakesOneDelayedRequestWithUserAgen
     checker->startThread();
     checker->startThread(); // ignored while the first run goes on
 
-    ASSERT_TRUE (pumpUntil ([&] { return listener.versionInfos.size() == 1; }, 10000));
-    pumpFor (300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.versionInfos.size() == 1; }, 10000));
+    pumpMessagesFor (300);
 
     ASSERT_EQ (listener.versionInfos.size(), 1u);
     EXPECT_EQ (listener.versionInfos[0].checker, checker.get());
@@ -165,7 +148,7 @@ TEST_F (UpdateCheckerNetworkTest, ChangeLogModeFetchesTextThenFallsBackToVersion
 
     // The mode was cleared on delivery: a plain start checks the version again.
     checker->startThread();
-    ASSERT_TRUE (pumpUntil ([&] { return listener.versionInfos.size() == 1; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.versionInfos.size() == 1; }, 10000));
 
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 2u);
@@ -284,7 +267,7 @@ TEST_P (UpdateCheckerSlowServerTest, StoppingDuringRequestReturnsPromptlyAndDeli
             EXPECT_TRUE (checker->stopThread (15000));
 
         EXPECT_LT (elapsedMsSince (start), 500.0) << (changeLog ? "change log" : "version");
-        pumpFor (200);
+        pumpMessagesFor (200);
         EXPECT_EQ (listener.numResults(), 0u);
     }
 
@@ -312,7 +295,7 @@ TEST_F (UpdateCheckerNetworkTest, DestroyingDuringInitialWaitMakesNoRequest)
     checker.reset();
     EXPECT_LT (elapsedMsSince (start), 100.0);
 
-    pumpFor (400);
+    pumpMessagesFor (400);
     EXPECT_TRUE (server.getRequests().empty());
     EXPECT_EQ (listener.numResults(), 0u);
 }
@@ -325,7 +308,7 @@ TEST_F (UpdateCheckerNetworkTest, DestroyingWithUndeliveredResultDeliversNothing
     ASSERT_TRUE (checker->waitForThreadToExit (5000)); // the result is now pending on the message queue
     checker.reset();
 
-    pumpFor (200);
+    pumpMessagesFor (200);
     EXPECT_EQ (listener.numResults(), 0u);
     EXPECT_EQ (server.getRequests().size(), 1u);
 }
