@@ -2,7 +2,7 @@
 # Command 2: build and run every test. Installs missing Debian packages, builds
 # the plug-ins the host tests load, runs the suites through CTest (under Xvfb
 # when there is no display), then builds the analysis tests with
-# ThreadSanitizer and runs them. The benchmarks are built, not run.
+# ThreadSanitizer and runs them. Only what the tests need is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +24,9 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=$display
 fi
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=ON
-cmake --build build/ci --parallel "$jobs"
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF
+cmake --build build/ci --parallel "$jobs" \
+    --target nure_analysis_tests nure_framework_tests nure_engine_tests nure_host_tests
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
 cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests
@@ -33,7 +34,7 @@ cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests
 status=0
 ctest --test-dir build/ci --output-on-failure --timeout 600 -j "$jobs" || status=1
 
-# JUCE's own internals are suppressed with a reason each in the suppressions file.
+# Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$jobs" || status=1
 
