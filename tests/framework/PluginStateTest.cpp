@@ -499,6 +499,9 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
                 case 5:
                 {
                     // Digits inside the text: mostly still a well-formed state.
+                    if (size <= 9)
+                        break; // no text left to change
+
                     const int pos = randomInt (8, juce::jmax (8, juce::jmin (size, headerAndText) - 2));
                     if (juce::CharacterFunctions::isDigit ((char) damaged[(size_t) pos]))
                         damaged[(size_t) pos] = (char) ('0' + randomInt (0, 9));
