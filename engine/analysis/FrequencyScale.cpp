@@ -122,46 +122,6 @@ void FrequencyScale::State::buildTables()
     }
 }
 
-float FrequencyScale::State::frequencyToPosition (float hz, int type) const noexcept
-{
-    const auto lo = minFrequency;
-    const auto hi = maxFrequency;
-
-    if (! (hi > lo) || tableSize < 2)
-        return 0.0f;
-
-    const std::vector<float>* table = nullptr;
-
-    if (type == linear)
-        table = &linearTable;
-    else if (type == logarithmic)
-        table = &logTable;
-    else
-        return 0.0f;
-
-    const auto n = tableSize;
-    const auto x = (hz - lo) * ((float) (n - 1) / (hi - lo));
-
-    if (std::isnan (x))
-        return 0.0f;
-
-    if (x >= (float) (n - 1))
-        return 1.0f;
-
-    // Below one step under the minimum both neighbours lie outside the table and read 0
-    // (this also keeps the conversion to int in range).
-    if (x <= -1.0f)
-        return 0.0f;
-
-    const auto i = (int) x; // truncates towards zero: within the first step below lo, i is 0 and t negative
-    const auto t = x - (float) i;
-
-    auto entry = [&] (int index) { return index >= 0 && index < n ? (*table)[(size_t) index] : 0.0f; };
-    const auto ea = entry (i);
-    const auto eb = entry (i + 1);
-    return ea + t * (eb - ea);
-}
-
 float FrequencyScale::State::positionToFrequency (float p, int type) const noexcept
 {
     const auto lo = minFrequency;

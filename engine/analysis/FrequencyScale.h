@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,7 @@ public:
         /** The frequency where the logarithmic type's linear part ends (hi when the whole range lies below the knee). */
         float getKneeTopFrequency() const noexcept;
 
+        /** Inline: the image thread calls it for every placed bin of every frame. */
         float frequencyToPosition (float hz, int scaleType) const noexcept;
         float positionToFrequency (float position, int scaleType) const noexcept;
     };
@@ -122,4 +124,45 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyScale)
 };
+
+//==============================================================================
+inline float FrequencyScale::State::frequencyToPosition (float hz, int type) const noexcept
+{
+    const auto lo = minFrequency;
+    const auto hi = maxFrequency;
+
+    if (! (hi > lo) || tableSize < 2)
+        return 0.0f;
+
+    const float* table = nullptr;
+
+    if (type == linear)
+        table = linearTable.data();
+    else if (type == logarithmic)
+        table = logTable.data();
+    else
+        return 0.0f;
+
+    const auto n = tableSize;
+    const auto x = (hz - lo) * ((float) (n - 1) / (hi - lo));
+
+    if (std::isnan (x))
+        return 0.0f;
+
+    if (x >= (float) (n - 1))
+        return 1.0f;
+
+    // Below one step under the minimum both neighbours lie outside the table and read 0
+    // (this also keeps the conversion to int in range).
+    if (x <= -1.0f)
+        return 0.0f;
+
+    const auto i = (int) x; // truncates towards zero: within the first step below lo, i is 0 and t negative
+    const auto t = x - (float) i;
+
+    // -1 < x < n - 1 here, so 0 <= i <= n - 2: both neighbours lie inside the table.
+    const auto ea = table[i];
+    const auto eb = table[i + 1];
+    return ea + t * (eb - ea);
+}
 } // namespace vk::nure

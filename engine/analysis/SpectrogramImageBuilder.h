@@ -118,14 +118,78 @@ public:
     void run() override;
 
 private:
-    struct ColumnGeometry;
+    /** A column value: 0 when the level is not above 0 (drawn in the zero colour),
+        else 1 + the colour-map entry of the level. The mapping from level to code
+        keeps the order of levels, so the maximum of codes is the code of the
+        maximum level, and colouring is one table look-up per pixel. */
+    using LevelCode = std::uint16_t;
+    using Column = std::vector<LevelCode>;
+    static constexpr int numLevelCodes = ColourMap::lookupTableSize + 1;
+
+    /** Normalised level to column value, for the current floor and ceiling. */
+    struct LevelCoder
+    {
+        float floor = 0.0f, ceiling = 0.0f;
+
+        LevelCode fromDb (float db) const noexcept;
+        LevelCode fromMagnitude (float magnitude) const noexcept;
+    };
+
+    /** Magnitude to column value without a logarithm: the positive floats are
+        cut into buckets of 1/256 octave (by their bit patterns), and each bucket
+        holds the value its magnitudes get, or the one magnitude inside it where
+        the value steps up or down. Magnitudes outside the table, and the rare
+        bucket with more than one step, are converted exactly. The buckets are
+        computed with the exact conversion, so both give the same values; they
+        are rebuilt when the floor or the ceiling changes. */
+    struct LevelTable
+    {
+        static constexpr int bucketShift = 15;                        // keeps 8 mantissa bits
+        static constexpr std::uint32_t firstBucket = (127u - 24u) << 8; // 2^-24 (below the Enhanced threshold)
+        static constexpr std::uint32_t numBuckets = 40u << 8;          // up to 2^16
+        static constexpr LevelCode mixed = 0xffff;
+
+        struct Bucket
+        {
+            float threshold;        // magnitudes at or above it get above, the others below
+            LevelCode below, above; // below == mixed: convert exactly
+        };
+
+        LevelCoder coder;
+        bool valid = false;
+        std::vector<Bucket> buckets;
+
+        void update (const LevelCoder& newCoder);
+        LevelCode fromMagnitude (float magnitude) const noexcept;
+    };
+
+    /** Classic rendering: for every row, the two bins it reads and their weights.
+        They depend only on the scale, the height, the FFT length and the rate,
+        so they are computed once per change of those, not per frame. */
+    struct ClassicRowMap
+    {
+        std::shared_ptr<const FrequencyScale::State> scale;
+        int scaleType = -1, rows = -1, height = -1, fftSize = -1, usableBins = -1;
+        float binHz = 0.0f;
+        std::vector<int> lowBin, highBin; // usableBins stands for "reads 0"
+        std::vector<float> lowWeight, highWeight;
+    };
 
     template <typename FrameSource>
     void runPass (int numFrames, FrameSource&& takeFrame);
 
     void applyDrawModeChange();
     void updateImageSize();
-    void renderColumn (const SpectralFrame& source, std::vector<float>& out);
+    void renderColumn (const SpectralFrame& source, Column& out);
+    void updateClassicRowMap (const std::shared_ptr<const FrequencyScale::State>& scale, int scaleType, int rows,
+                              int height, int fftSize, int usableBins, int nyquistBin, float binHz);
+    const float* getBinCentres (int fftSize, double sampleRate, int numBins);
+    void advanceTimeSlots (int count, int length);
+    struct Candidates;
+    /** Value and row of each candidate bin; returns how many passed (written first to placement). */
+    static size_t placeCandidates (const Candidates& candidates, size_t numCandidates, const LevelTable& levels,
+                                   const FrequencyScale::State& scale, int scaleType, float lastRow,
+                                   unsigned numRows, std::uint32_t* placement) noexcept;
     void pushColumns (int numColumns);
     void publish();
     bool hasUnpublishedPicture() const noexcept;
@@ -147,11 +211,33 @@ private:
     SpectrogramImage ringImage;
     FFTProcessor& fftProcessor;
     SpectralFrame frame;
-    std::vector<std::vector<float>> timeSlots;
-    std::vector<std::vector<float>> columns;
-    std::vector<float> accumulator, scratchColumn;
+    // Time slots, all in one block: slot s (0 = next column out) is the
+    // slotLength values from (slotHead + s) mod slotCount times slotLength, so
+    // moving on by one column only moves slotHead.
+    std::vector<LevelCode> timeSlots;
+    int slotCount = 0, slotLength = 0, slotHead = 0;
+    std::vector<Column> columns;
+    Column accumulator, scratchColumn;
     int columnHeight = 0; // row count of the pending columns (accumulator, time slots)
     const juce::Colour backgroundColour { juce::Colours::black };
+
+    // Per-frame work tables, rebuilt only when what they depend on changes.
+    LevelTable levelTable;
+    ClassicRowMap classicRows;
+    std::vector<float> magnitudes;  // Classic: the frame's magnitudes and a trailing 0
+    std::vector<float> binCentres;  // centre frequency of every bin, in Hz
+    int binCentresFftSize = 0;
+    double binCentresRate = 0.0;
+    std::vector<int> slotOffsets;                // Enhanced: first value of every time slot
+    struct Candidates
+    {
+        std::vector<float> frequency, magnitude;
+        std::vector<std::uint32_t> slotOffset;
+    };
+    Candidates candidates;                       // Enhanced: bins inside the slots and the range
+    std::vector<std::uint32_t> placements;       // Enhanced: value index << 9 | code, per placed bin
+    std::vector<int> pushX;                      // ring column of each pushed column
+    std::vector<const LevelCode*> pushSources;   // the pushed columns that get drawn
 
     mutable std::mutex colourMapLock; // held only to copy or swap the pointer
     std::shared_ptr<ColourMap> colourMap;
