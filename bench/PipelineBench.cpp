@@ -1,5 +1,5 @@
-// The whole analysis-to-picture pipeline ("ana" then "ima"), driven faster than
-// real time on one thread: each iteration is one second of 48 kHz audio, fed in
+// The whole analysis-to-picture pipeline ("ana" then "ima"). First driven
+// faster than real time on one thread (stage by stage): each iteration is one second of 48 kHz audio, fed in
 // 8 ms blocks with one publication per block, as the running threads would. The
 // counters give the share of one core each stage costs per second of audio,
 // beside the bare FFTs the same analysis needs (the floor), and the memory
@@ -12,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
 #include <malloc.h>
 #include <random>
 
@@ -115,6 +118,77 @@ void pipeline (benchmark::State& state)
     state.SetLabel (c.name);
 }
 
+double threadCpuSeconds (juce::Thread& thread)
+{
+    clockid_t clock {};
+    timespec t {};
+    if (pthread_getcpuclockid ((pthread_t) thread.getThreadId(), &clock) != 0 || clock_gettime (clock, &t) != 0)
+        return 0.0;
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// The same pipeline as the plug-in runs it: "ana" and "ima" on their own
+// threads (so each keeps its own core and cache), fed faster than real time;
+// the cost is each thread's own CPU time per second of audio.
+void pipelineThreads (benchmark::State& state)
+{
+    const auto& c = configs[state.range (0)];
+    const auto rhythm = vk::nure::AnalysisRhythm::compute (c.speed, c.enhanced, c.fftSize, rate, c.hiDPI);
+    constexpr int seconds = 10;
+
+    vk::nure::FFTProcessor analysis;
+    vk::nure::SpectrogramImageBuilder builder (analysis);
+    analysis.sampleRate = rate;
+    analysis.enhanced = c.enhanced;
+    analysis.floorGain = 1.0e-5f;
+    analysis.setWindowLength (c.fftSize - 1);
+    analysis.setHopSize (rhythm.hopSize);
+    builder.setFramesPerColumn (rhythm.framesPerColumn);
+    builder.setFloorDb (-100.0f);
+    builder.setCeilingDb (0.0f);
+    builder.setFrequencyScaleType (1);
+    builder.setMaxFrequency (1.0f);
+    builder.setColourMap (std::make_unique<vk::nure::ColourMap> (2));
+    const int scale = c.hiDPI ? 2 : 1;
+    builder.setImageSize (c.viewWidth * scale, c.viewHeight * scale);
+    builder.startThread (juce::Thread::Priority::high);
+
+    std::vector<float> audio ((size_t) rate * seconds);
+    std::mt19937 rng (7);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    for (size_t i = 0; i < audio.size(); ++i)
+        audio[i] = noise (rng) + 0.5f * std::sin (6.2831853f * 1000.0f * (float) i / (float) rate);
+
+    double anaSeconds = 0.0, imaSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const double ana0 = threadCpuSeconds (analysis), ima0 = threadCpuSeconds (builder);
+
+        for (int start = 0; start + blockSamples <= (int) audio.size(); start += blockSamples)
+        {
+            // Never run more than a second ahead of "ana": the queue would drop samples.
+            while (analysis.getNumSamplesReady() > (int) rate)
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            analysis.setWindowLength (c.fftSize - 1);
+            analysis.pushSamples (audio.data() + start, blockSamples);
+        }
+
+        while (analysis.getNumSamplesReady() >= rhythm.hopSize || analysis.getNumFramesReady() > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::this_thread::sleep_for (std::chrono::milliseconds (30)); // the last publication
+
+        anaSeconds += threadCpuSeconds (analysis) - ana0;
+        imaSeconds += threadCpuSeconds (builder) - ima0;
+    }
+
+    builder.stopThread (1000);
+    const auto audioSeconds = (double) seconds * (double) state.iterations();
+    state.counters["ana_%core"] = 100.0 * anaSeconds / audioSeconds;
+    state.counters["ima_%core"] = 100.0 * imaSeconds / audioSeconds;
+    state.counters["total_%core"] = 100.0 * (anaSeconds + imaSeconds) / audioSeconds;
+    state.SetLabel (c.name);
+}
+
 // The floor: only the bare transforms the analysis above runs in one second
 // (one per frame in Classic, three in Enhanced).
 void bareFftFloor (benchmark::State& state)
@@ -144,6 +218,7 @@ void bareFftFloor (benchmark::State& state)
 } // namespace
 
 BENCHMARK (pipeline)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (pipelineThreads)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (bareFftFloor)->DenseRange (0, 1)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 
 BENCHMARK_MAIN();
