@@ -137,8 +137,7 @@ void AudioPluginAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buf
             buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
 
     const int fftSize = Params::fftSizeForChoice (fftSizeParam != nullptr ? (float) fftSizeParam->getIndex() : 3.0f);
-    if (fftSize - 1 != fftProcessor.getWindowLength())
-        fftProcessor.setWindowLength (fftSize - 1);
+    fftProcessor.setWindowLength (fftSize - 1); // does nothing when that length is in use
 
     fftProcessor.freeze.store (freezeParam != nullptr && freezeParam->get());
     fftProcessor.enhanced.store (modeParam != nullptr && modeParam->getIndex() != 0);

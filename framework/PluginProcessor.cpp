@@ -47,11 +47,11 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     sampleRate.store (newSampleRate);
     prepareProcessing (newSampleRate, maximumExpectedSamplesPerBlock);
 
-    juce::dsp::ProcessSpec spec { newSampleRate,
+    juce::dsp::ProcessSpec processSpec { newSampleRate,
                                   (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
                                   (juce::uint32) juce::jmax (0, getTotalNumOutputChannels()) };
 
-    const int maxLatency = juce::jmax (0, getMaximumLatencySamples (spec));
+    const int maxLatency = juce::jmax (0, getMaximumLatencySamples (processSpec));
 
     if (bypassDelayLine == nullptr || bypassDelayCapacity < maxLatency)
     {
@@ -60,10 +60,10 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
         bypassDelayLine = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> (maxLatency);
     }
 
-    if (spec.numChannels > 0 && spec.sampleRate > 0 && spec.maximumBlockSize > 0)
+    if (processSpec.numChannels > 0 && processSpec.sampleRate > 0 && processSpec.maximumBlockSize > 0)
     {
-        bypassDelayLine->prepare (spec);
-        bypassDelayChannels = (int) spec.numChannels;
+        bypassDelayLine->prepare (processSpec);
+        bypassDelayChannels = (int) processSpec.numChannels;
     }
     else
     {
