@@ -13,19 +13,24 @@ namespace vk::nure
 {
 namespace detail
 {
-/** Positions and drop bookkeeping shared by every FifoBuffer.
+/** Positions, drop bookkeeping and the reader's claim, shared by every FifoBuffer.
 
     The queue never blocks and never refuses a push: when it is full, the
     producer drops the oldest entries. The producer does not move the reader's
     position to do so (that would race with the reader's own update); it
-    publishes a "drop up to" position that the reader honours, and the reader
-    checks after each copy whether the producer dropped (and so may have
-    reused) the slots it was copying. Slot contents are atomics, so a
-    copy that overlaps a reuse is detected and repeated, never undefined.
+    publishes a "drop up to" position that the reader honours. A flush (from a
+    third thread) is likewise only a request that the reader applies, so each
+    position has exactly one writer.
+
+    Slots are plain memory, so the producer must never rewrite a slot while the
+    reader copies it. The reader announces the position it copies from before
+    it copies (a claim); the producer reads that claim after publishing a drop,
+    and never writes into claimed slots (the two sequentially consistent
+    store-then-load pairs make sure at least one side sees the other). When a
+    full queue meets a claim, the entries that would land on claimed slots are
+    not queued: rare, and never a torn or reordered entry.
 
     Positions are 64-bit counters that only grow; a slot is position % capacity.
-    A third party (the message thread's flush) only posts a request that the
-    reader applies, so each position has exactly one writer.
 */
 class FifoPositions
 {
@@ -63,6 +68,7 @@ public:
         readPos = 0;
         dropPos = 0;
         flushPos = 0;
+        readClaim = noClaim;
     }
 
 protected:
@@ -94,19 +100,43 @@ protected:
         return std::min (n, freeSpace);
     }
 
+    /** Producer: how many of toWrite entries from position w may be written
+        without touching the slots the reader has claimed. */
+    int limitByClaim (std::int64_t w, int toWrite) const noexcept
+    {
+        const auto claim = readClaim.load (std::memory_order_seq_cst);
+        if (claim == noClaim)
+            return toWrite;
+        return (int) std::max<std::int64_t> (0, std::min<std::int64_t> (toWrite, claim + capacity - w));
+    }
+
     /** Reader: the position to read from, with drops and flushes applied. */
     std::int64_t beginRead() noexcept
     {
-        const auto r = effectiveRead (readPos.load (std::memory_order_relaxed));
-        return r;
+        return effectiveRead (readPos.load (std::memory_order_relaxed));
     }
 
-    /** Reader: true when the slots copied from position r may have been reused
-        by the producer while they were copied. */
-    bool copyWasOverrun (std::int64_t r) const noexcept
+    /** Reader: claims the oldest queued position (confirmed against drops and
+        flushes published meanwhile) and returns it. */
+    std::int64_t claimRead() noexcept
     {
-        // Slot loads are acquire loads, so a drop that preceded any rewrite we read is visible here.
-        return dropPos.load (std::memory_order_relaxed) > r || flushPos.load (std::memory_order_relaxed) > r;
+        auto r = beginRead();
+        for (;;)
+        {
+            readClaim.store (r, std::memory_order_seq_cst);
+            const auto confirmed = effectiveRead (readPos.load (std::memory_order_seq_cst));
+            if (confirmed == r)
+                return r;
+            r = confirmed;
+        }
+    }
+
+    /** Reader: ends a claim; with consumed, the entries up to newReadPos are read. */
+    void releaseClaim (bool consumed, std::int64_t newReadPos) noexcept
+    {
+        if (consumed)
+            readPos.store (newReadPos, std::memory_order_release);
+        readClaim.store (noClaim, std::memory_order_release);
     }
 
     const int capacity;
@@ -114,6 +144,9 @@ protected:
     std::atomic<std::int64_t> readPos { 0 };  // written by the reader only
     std::atomic<std::int64_t> dropPos { 0 };  // written by the producer only
     std::atomic<std::int64_t> flushPos { 0 }; // raised by flush()
+
+    static constexpr std::int64_t noClaim = -1;
+    std::atomic<std::int64_t> readClaim { noClaim }; // written by the reader only
 };
 } // namespace detail
 
@@ -122,14 +155,6 @@ protected:
     mono sample queue from the audio thread to "ana"). Storage is allocated
     once, at construction; no operation allocates, locks or waits, and the
     producer's copy is a plain (vectorisable) memory write.
-
-    Slots are plain memory, so the producer must never rewrite a slot while the
-    reader copies it. The reader announces the position it copies from before
-    it copies (a claim); the producer reads that claim after publishing a drop,
-    and never writes into claimed slots (the two sequentially consistent
-    store-then-load pairs make sure at least one side sees the other). When a
-    full queue meets a claim, the part of the new block that would land on the
-    claimed slots is not queued: rare, and never a torn or reordered sample.
 */
 template <typename T>
 class FifoBuffer : public detail::FifoPositions
@@ -166,12 +191,7 @@ public:
             return;
 
         const auto w = writePos.load (std::memory_order_relaxed);
-        auto toWrite = prepareWrite (w, n);
-
-        // Never write into slots the reader is copying (see the class comment).
-        const auto claim = readClaim.load (std::memory_order_seq_cst);
-        if (claim != noClaim)
-            toWrite = (int) std::max<std::int64_t> (0, std::min<std::int64_t> (toWrite, claim + capacity - w));
+        const auto toWrite = limitByClaim (w, prepareWrite (w, n));
 
         const auto first = (int) (w % capacity);
         const auto part1 = std::min (toWrite, capacity - first);
@@ -206,21 +226,11 @@ public:
         if (dest == nullptr || n <= 0)
             return 0;
 
-        // Claim the read position, then confirm no drop or flush moved past it meanwhile.
-        auto r = beginRead();
-        for (;;)
-        {
-            readClaim.store (r, std::memory_order_seq_cst);
-            const auto confirmed = effectiveRead (readPos.load (std::memory_order_seq_cst));
-            if (confirmed == r)
-                break;
-            r = confirmed;
-        }
-
+        const auto r = claimRead();
         const auto w = writePos.load (std::memory_order_acquire);
         if (w - r < n)
         {
-            readClaim.store (noClaim, std::memory_order_release);
+            releaseClaim (false, r);
             return 0;
         }
 
@@ -229,8 +239,7 @@ public:
         std::copy (storage.get() + first, storage.get() + first + part1, dest);
         std::copy (storage.get(), storage.get() + (n - part1), dest + part1);
 
-        readPos.store (r + n, std::memory_order_release);
-        readClaim.store (noClaim, std::memory_order_release);
+        releaseClaim (true, r + n);
         return n;
     }
 
@@ -238,13 +247,10 @@ public:
     void reset() noexcept
     {
         resetPositions();
-        readClaim = noClaim;
         std::fill (storage.get(), storage.get() + capacity, T {});
     }
 
 private:
-    static constexpr std::int64_t noClaim = -1;
-    std::atomic<std::int64_t> readClaim { noClaim }; // written by the reader only
     std::unique_ptr<T[]> storage;
 };
 
@@ -252,6 +258,8 @@ private:
 /** The frame queue from "ana" to "ima". Each slot holds room for the largest
     frame the analysis can make, allocated once, so a slot is never
     reallocated while the reader copies it, whatever FFT sizes come and go.
+    Frames are copied in and out as plain memory, under the same claim
+    protocol as the sample queue.
 */
 template <>
 class FifoBuffer<SpectralFrame> : public detail::FifoPositions
@@ -275,10 +283,10 @@ public:
 private:
     struct Slot
     {
-        std::atomic<int> numBins { 0 }, fftSize { 0 }, windowLength { 0 }, hopSize { 0 };
-        std::atomic<double> sampleRate { 0.0 };
-        std::atomic<bool> enhanced { false };
-        std::unique_ptr<std::atomic<float>[]> values; // magnitude, time offset, frequency offset per bin
+        int numBins = 0, fftSize = 0, windowLength = 0, hopSize = 0;
+        double sampleRate = 0.0;
+        bool enhanced = false;
+        std::unique_ptr<SpectralBin[]> bins;
     };
 
     const int maxBins;

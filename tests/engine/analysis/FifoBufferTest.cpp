@@ -142,7 +142,7 @@ TEST (FrameFifo, FramesKeepTheirOwnSizeAndAnalysis)
     EXPECT_EQ (out.getNumBins(), 129);
 }
 
-TEST (FrameFifo, ClassicFramesCarryNoOffsetsFromAnEarlierFrameInTheirSlot)
+TEST (FrameFifo, AReusedSlotCarriesNothingOfItsEarlierFrame)
 {
     FifoBuffer<SpectralFrame> fifo (2, 513); // one slot, reused by every frame
     SpectralFrame out;
@@ -152,14 +152,18 @@ TEST (FrameFifo, ClassicFramesCarryNoOffsetsFromAnEarlierFrameInTheirSlot)
     ASSERT_TRUE (fifo.pop (out));
     EXPECT_EQ (out.bins[7].timeOffset, 3.5f);
 
-    auto classic = makeFrame (513, 4.0f);
+    // A Classic frame, as "ana" makes it: no offsets.
+    auto classic = makeFrame (129, 4.0f);
     classic.enhanced = false;
+    for (auto& b : classic.bins)
+        b.timeOffset = b.frequencyOffset = 0.0f;
     fifo.pushOverwritingOldest (&classic, 1);
     ASSERT_TRUE (fifo.pop (out));
     EXPECT_FALSE (out.enhanced);
+    ASSERT_EQ (out.getNumBins(), 129);
     EXPECT_EQ (out.bins[7].magnitude, 4.0f);
     EXPECT_EQ (out.bins[7].timeOffset, 0.0f);
-    EXPECT_EQ (out.bins[7].frequencyOffset, 0.0f);
+    EXPECT_EQ (out.bins[128].frequencyOffset, 0.0f);
 }
 
 // The model of JUCE's own FIFO stress test: the writer writes a counter, the
