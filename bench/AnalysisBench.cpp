@@ -1,10 +1,14 @@
 // Per-frame cost of thread "ana" for every FFT size, Classic and Enhanced,
 // beside the bare juce::dsp::FFT real transforms the frame needs (one for
-// Classic, three for Enhanced), all measured in the same run.
+// Classic, three for Enhanced), all measured in the same run. Frames are made
+// in batches of 32, as "ana" makes them after a wake, so each lands in a queue
+// slot of its own (cold memory, as in the running plug-in); read the
+// us_per_frame counters.
 #include "engine/analysis/FFTProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 
 namespace
@@ -31,6 +35,8 @@ void bareTransforms (benchmark::State& state)
             benchmark::DoNotOptimize (work.data());
         }
     }
+    state.counters["us_per_frame"] = benchmark::Counter ((double) state.iterations() * 1.0e-6,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel ("N=" + std::to_string (n) + (transforms == 1 ? " x1" : " x3"));
 }
 
@@ -48,25 +54,27 @@ void analysisFrame (benchmark::State& state)
     processor.enhanced = enhanced;
     processor.floorGain = 1.0e-5f;
 
-    std::vector<float> samples ((size_t) hop * 64);
+    std::vector<float> samples ((size_t) hop * 32);
     std::mt19937 rng (3);
     std::normal_distribution<float> d (0.0f, 0.3f);
     for (auto& v : samples)
         v = d (rng);
 
+    // Batches of frames, timed without the pushing and draining around them.
+    constexpr int framesPerBatch = 32;
     vk::nure::SpectralFrame frame;
+    double seconds = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        processor.pushSamples (samples.data(), hop);
-        state.ResumeTiming();
+        processor.pushSamples (samples.data(), hop * framesPerBatch);
 
-        processor.processPendingSamples(); // exactly one hop: one frame
+        const auto t0 = std::chrono::steady_clock::now();
+        processor.processPendingSamples();
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
 
-        state.PauseTiming();
         while (processor.popFrame (frame)) {}
-        state.ResumeTiming();
     }
+    state.counters["us_per_frame"] = 1.0e6 * seconds / ((double) state.iterations() * framesPerBatch);
     state.SetLabel ("N=" + std::to_string (fftSize) + (enhanced ? " Enhanced" : " Classic"));
 }
 } // namespace
