@@ -6,6 +6,8 @@
 // us_per_frame counters.
 #include "engine/analysis/FFTProcessor.h"
 
+#include "bench/BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,11 +22,8 @@ void bareTransforms (benchmark::State& state)
     juce::dsp::FFT fft (order);
     const int n = fft.getSize();
 
-    std::vector<float> input ((size_t) n * 2), work ((size_t) n * 2);
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    for (auto& v : input)
-        v = d (rng);
+    const auto input = vk::bench::whiteNoise ((size_t) n * 2, 2);
+    std::vector<float> work ((size_t) n * 2);
 
     for (auto _ : state)
     {

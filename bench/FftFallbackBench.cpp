@@ -2,6 +2,8 @@
 // JUCE copy is built without FFTW), to show what FFTW saves.
 #include <juce_dsp/juce_dsp.h>
 
+#include "bench/BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,11 +14,8 @@ void fallbackTransform (benchmark::State& state)
 {
     juce::dsp::FFT fft ((int) state.range (0));
     const int n = fft.getSize();
-    std::vector<float> input ((size_t) n * 2), work ((size_t) n * 2);
-    std::mt19937 rng (2);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    for (auto& v : input)
-        v = d (rng);
+    const auto input = vk::bench::whiteNoise ((size_t) n * 2, 2);
+    std::vector<float> work ((size_t) n * 2);
 
     for (auto _ : state)
     {

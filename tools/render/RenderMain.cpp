@@ -19,11 +19,11 @@ constexpr int exitBadArguments = 2;
 constexpr int exitFailure = 1;
 
 const char* const usage =
-    "usage: nure-render (--in FILE.wav | --signal SPEC) [--seconds S] [--rate HZ] [--size WxH]\n"
+    "usage: nure-render (--in FILE.wav | --signal SIGNAL) [--seconds S] [--rate HZ] [--size WxH]\n"
     "                   [--mode classic|enhanced] [--fft 256|512|1024|2048|4096|8192] [--scale linear|log]\n"
     "                   [--draw static|scroll] [--speed 0..100] [--floor DB] [--ceiling DB]\n"
     "                   [--min-freq PCT] [--max-freq PCT] [--map INDEX] [--hidpi] --out FILE.png\n"
-    "SPEC: sine:F | tones:F1,F2[,...] | sweep:F1-F2 | impulses:PER_SECOND | noise | silence\n";
+    "SIGNAL: sine:F | tones:F1,F2[,...] | sweep:F1-F2 | impulses:PER_SECOND | noise | silence\n";
 
 struct BadArguments
 {
@@ -141,7 +141,7 @@ Arguments parseArguments (const juce::StringArray& args)
     }
 
     if (a.inFile.has_value() == a.signal.has_value())
-        throw BadArguments { "give exactly one of --in FILE.wav and --signal SPEC" };
+        throw BadArguments { "give exactly one of --in FILE.wav and --signal SIGNAL" };
 
     if (! a.outFile.has_value() || a.outFile->isEmpty())
         throw BadArguments { "--out FILE.png is required" };

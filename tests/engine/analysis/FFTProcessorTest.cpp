@@ -153,29 +153,23 @@ TEST (FFTProcessor, EnhancedOffsetsMoveTheNeighbouringBinsOntoTheTone)
     }
 }
 
+// An impulse at sample 700 of a 1023-sample window lies 189 samples after its
+// centre (511): Enhanced places it there in every bin; Classic computes no offsets.
 TEST (FFTProcessor, ImpulseIsPlacedAtItsTimeInEveryBin)
 {
-    DrivenProcessor d;
-    d.configure (1023, 1023, true);
-    std::vector<float> x (1023, 0.0f);
-    x[700] = 1.0f;
-    auto frames = d.run (x);
+    for (bool enhanced : { true, false })
+    {
+        DrivenProcessor d;
+        d.configure (1023, 1023, enhanced);
+        std::vector<float> x (1023, 0.0f);
+        x[700] = 1.0f;
+        auto frames = d.run (x);
 
-    ASSERT_EQ (frames.size(), 1u);
-    for (int k = 0; k < frames[0].getNumBins(); ++k)
-        ASSERT_NEAR (frames[0].bins[(size_t) k].timeOffset, 700.0 - 511.0, 0.01) << "bin " << k;
-}
-
-TEST (FFTProcessor, ClassicModeComputesNoOffsets)
-{
-    DrivenProcessor d;
-    d.configure (1023, 1023, false);
-    std::vector<float> x (1023, 0.0f);
-    x[700] = 1.0f;
-    auto frames = d.run (x);
-    ASSERT_EQ (frames.size(), 1u);
-    for (const auto& b : frames[0].bins)
-        ASSERT_EQ (b.timeOffset, 0.0f);
+        ASSERT_EQ (frames.size(), 1u);
+        const float expected = enhanced ? 700.0f - 511.0f : 0.0f;
+        for (int k = 0; k < frames[0].getNumBins(); ++k)
+            ASSERT_NEAR (frames[0].bins[(size_t) k].timeOffset, expected, 0.01f) << "bin " << k << " enhanced " << enhanced;
+    }
 }
 
 TEST (FFTProcessor, WeakBinsCarryNoOffsetsFromAnEarlierHop)
