@@ -11,3 +11,7 @@ pkg_check_modules(NURE_FFTW REQUIRED IMPORTED_TARGET fftw3f)
 add_library(nure_system_libs INTERFACE)
 target_link_libraries(nure_system_libs INTERFACE PkgConfig::NURE_SYSLIBS PkgConfig::NURE_FFTW
     Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+# X11 for the window tests only (they create, map and move bare X windows); the
+# plug-in itself reaches X11 through JUCE, which loads it at run time.
+pkg_check_modules(NURE_X11 IMPORTED_TARGET x11)

@@ -1,6 +1,8 @@
 # JUCE configuration shared by every target that compiles JUCE code, and two
 # static libraries that compile the JUCE modules once for all test and tool
 # programs (the plug-in target compiles its own copy with its plug-in settings).
+# Only those test and tool copies allow modal loops (tests pump the message loop
+# by hand); the plug-in and our own libraries never run one.
 
 add_library(nure_juce_config INTERFACE)
 target_compile_definitions(nure_juce_config INTERFACE
@@ -13,8 +15,7 @@ target_compile_definitions(nure_juce_config INTERFACE
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JUCE_MODAL_LOOPS_PERMITTED=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 target_link_libraries(nure_juce_config INTERFACE nure_system_libs)
 
 # Modules the analysis and image code may use: no GUI module among them.
@@ -37,7 +38,8 @@ function(nure_add_juce_library name)
         PRIVATE ${mods} juce::juce_recommended_config_flags
         PUBLIC nure_juce_config)
     target_compile_definitions(${name} PUBLIC
-        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=0 ${ARG_DEFINITIONS})
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1 JUCE_STANDALONE_APPLICATION=0 JUCE_MODAL_LOOPS_PERMITTED=1
+        ${ARG_DEFINITIONS})
     # Consumers get the modules' include paths and definitions but none of their sources.
     # (JUCE's own headers are system headers to us: our warning flags are not for them.)
     target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

@@ -38,7 +38,8 @@ target_compile_definitions(Nure PUBLIC
 # Our libraries' objects go into the shared-code archive itself, next to the JUCE
 # modules it compiles, so the linker resolves their JUCE references in one pass.
 target_sources(Nure PRIVATE
-    $<TARGET_OBJECTS:nure_engine> $<TARGET_OBJECTS:nure_analysis> $<TARGET_OBJECTS:nure_framework>)
+    $<TARGET_OBJECTS:nure_editor> $<TARGET_OBJECTS:nure_engine> $<TARGET_OBJECTS:nure_analysis>
+    $<TARGET_OBJECTS:nure_framework>)
 target_include_directories(Nure PRIVATE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(Nure PRIVATE $<TARGET_PROPERTY:nure_framework,INTERFACE_COMPILE_DEFINITIONS>)
 
@@ -47,6 +48,8 @@ target_link_libraries(Nure
         juce::juce_audio_utils
         juce::juce_dsp
         nure_juce_config
+        nure_plugin_fonts
+        nure_framework_fonts
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
