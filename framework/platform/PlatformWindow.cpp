@@ -1,0 +1,170 @@
+// The X11 declarations come with JUCE's own header when asked for before it is first included.
+#if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
+
+#include "framework/platform/PlatformWindow.h"
+
+#include <cstring>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <unistd.h>
+#endif
+
+namespace vk::pluginCore
+{
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+/** JUCE's display connection, or null when there is no X11 display. (JUCE opens it with its
+    window system, which any window of this process has made already.) */
+::Display* getJuceDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    return windowSystem != nullptr && windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
+}
+
+/** Keeps the X errors of the requests made while it exists to itself. A host may destroy its
+    window (and with it ours) at any time, and a request about a window that is gone fails
+    with an error; left to the process's handler, that is the host's or, in a plug-in where
+    JUCE installs none, Xlib's default one, which ends the process. The previous handler is
+    put back at once; errors of round-trip requests are all delivered before they return. */
+class ScopedErrorTrap
+{
+public:
+    ScopedErrorTrap() : previous (juce::X11Symbols::getInstance()->xSetErrorHandler (&ignoreError)) {}
+    ~ScopedErrorTrap() { juce::X11Symbols::getInstance()->xSetErrorHandler (previous); }
+
+private:
+    static int ignoreError (::Display*, XErrorEvent*) { return 0; }
+
+    XErrorHandler previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedErrorTrap)
+};
+
+::Window getNativeWindow (juce::ComponentPeer& peer)
+{
+    return (::Window) reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle());
+}
+
+/** The first 32-bit item of a window property of the given type, when there is one. */
+std::optional<unsigned long> readFirstItem (::Display* display, ::Window window, Atom property, Atom type)
+{
+    if (window == None || property == None)
+        return {};
+
+    juce::XWindowSystemUtilities::GetXProperty prop (display, window, property, 0, 1, false, type);
+
+    if (! prop.success || prop.actualType != type || prop.actualFormat != 32 || prop.numItems < 1)
+        return {};
+
+    // Format-32 items arrive as longs, whatever the size of a long.
+    unsigned long value = 0;
+    std::memcpy (&value, prop.data, sizeof (value));
+    return value;
+}
+} // namespace
+#endif
+
+bool PlatformWindow::isPeerShowing (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* display = getJuceDisplay())
+    {
+        const auto window = getNativeWindow (peer);
+
+        if (window == None)
+            return false;
+
+        ScopedErrorTrap errorTrap;
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        XWindowAttributes attributes {};
+
+        // Fails (status 0) for a window that no longer exists: that one is not showing.
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
+            return false;
+
+        return attributes.map_state == IsViewable;
+    }
+   #endif
+
+    return ! peer.isMinimised();
+}
+
+std::optional<juce::int64> PlatformWindow::getForegroundProcessId()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* display = getJuceDisplay())
+    {
+        const auto& atoms = juce::XWindowSystem::getInstance()->getAtoms();
+        auto* x11 = juce::X11Symbols::getInstance();
+
+        ScopedErrorTrap errorTrap;
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+
+        const auto activeWindow = readFirstItem (display, root, atoms.activeWin, XA_WINDOW);
+
+        if (! activeWindow.has_value() || *activeWindow == None)
+            return {};
+
+        // The active window may be gone by now: the read then simply fails.
+        if (const auto pid = readFirstItem (display, (::Window) *activeWindow, atoms.pid, XA_CARDINAL))
+            return (juce::int64) *pid;
+
+        return {};
+    }
+   #endif
+
+    return {};
+}
+
+bool PlatformWindow::isThisProcessInFront()
+{
+    const auto foregroundPid = getForegroundProcessId();
+
+    if (! foregroundPid.has_value())
+        return true;
+
+   #if JUCE_LINUX || JUCE_BSD
+    return *foregroundPid == (juce::int64) ::getpid();
+   #else
+    return true;
+   #endif
+}
+
+juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& peer)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (auto* display = getJuceDisplay())
+    {
+        const auto window = getNativeWindow (peer);
+
+        if (window != None)
+        {
+            auto* x11 = juce::X11Symbols::getInstance();
+
+            ScopedErrorTrap errorTrap;
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
+
+            int rootX = 0, rootY = 0;
+            ::Window child = None;
+
+            // False for a window on another screen or one that no longer exists.
+            if (x11->xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) != False)
+            {
+                // X11 reports physical pixels; the peer's logical space divides them by its scale.
+                const auto scale = peer.getPlatformScaleFactor();
+                const auto divisor = scale > 0.0 ? scale : 1.0;
+
+                return { (float) (rootX / divisor), (float) (rootY / divisor) };
+            }
+        }
+    }
+   #endif
+
+    return peer.localToGlobal (juce::Point<float>());
+}
+} // namespace vk::pluginCore

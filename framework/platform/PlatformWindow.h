@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+namespace vk::pluginCore
+{
+/** What the window system says about native windows, beyond what JUCE's peers report.
+
+    On Linux this is the only code that talks to X11 directly. It uses JUCE's own display
+    connection and JUCE's run-time loaded X11 functions, so it needs no library of its own
+    and never opens a second connection. A window may be destroyed behind our back (a host
+    closing its window): the X errors of these queries are caught while they run and the
+    previous error handler is put back (JUCE installs none of its own in a plug-in, and
+    Xlib's default one ends the process), and every status is checked, so such a query
+    only fails. Without an X11 display (or on other systems) each function falls back to
+    what JUCE's peer can tell.
+
+    Message thread only: the functions read JUCE's peers and its display connection.
+*/
+struct PlatformWindow
+{
+    /** True when the peer's native window is really shown on screen.
+
+        X11: the window's map state is IsViewable, which means the window and all its
+        ancestors are mapped. A host that unmaps its plug-in window (or its own window),
+        and a window manager that iconifies a window, both make this false, although
+        JUCE sees no component event. Without X11: the peer is not minimised.
+    */
+    static bool isPeerShowing (juce::ComponentPeer& peer);
+
+    /** The process id of the window the user is working in, when there is one.
+
+        X11: the window named by the root window's _NET_ACTIVE_WINDOW, and that window's
+        _NET_WM_PID. Empty when there is no X11 display, no window manager that publishes
+        the active window, no active window, or no process id on it.
+    */
+    static std::optional<juce::int64> getForegroundProcessId();
+
+    /** True when the foreground window belongs to this process, or when no foreground
+        window (or no owner of it) can be found. */
+    static bool isThisProcessInFront();
+
+    /** The top-left corner of the peer's native window in the peer's logical desktop
+        coordinates (the space of ComponentPeer::localToGlobal).
+
+        X11: the window's origin translated to root coordinates and divided by the peer's
+        platform scale. Asked of the X server each time, because for a window embedded in
+        a host's window JUCE refreshes its idea of the parent's position only when the
+        plug-in's own window is reconfigured: a move of the host's window would not be
+        seen. Without X11, or when the server cannot translate: the peer's localToGlobal
+        of (0, 0).
+    */
+    static juce::Point<float> getPeerScreenPosition (juce::ComponentPeer& peer);
+};
+} // namespace vk::pluginCore

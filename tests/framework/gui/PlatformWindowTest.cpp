@@ -1,0 +1,152 @@
+#include "framework/platform/PlatformWindow.h"
+#include "tests/framework/gui/X11TestWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
+
+using namespace vk::pluginCore;
+namespace x11 = vk::test::x11;
+
+namespace
+{
+class PlatformWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (x11::isAvailable()) << "window tests need an X display"; }
+
+    x11::ErrorCounter errors;
+};
+} // namespace
+
+TEST_F (PlatformWindowTest, PeerShowingFollowsTheNativeWindowsMapState)
+{
+    x11::DesktopWindow window ({ 100, 100, 200, 150 });
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    EXPECT_TRUE (PlatformWindow::isPeerShowing (*peer));
+
+    x11::unmapWindow (window.native());
+    EXPECT_FALSE (PlatformWindow::isPeerShowing (*peer));
+    EXPECT_TRUE (window.isShowing()) << "JUCE itself does not see a window hidden by someone else";
+
+    x11::mapWindow (window.native());
+    EXPECT_TRUE (PlatformWindow::isPeerShowing (*peer));
+
+    x11::iconify (window.native());
+    EXPECT_FALSE (PlatformWindow::isPeerShowing (*peer));
+
+    x11::restoreFromIconic (window.native());
+    EXPECT_TRUE (PlatformWindow::isPeerShowing (*peer));
+}
+
+TEST_F (PlatformWindowTest, EmbeddedWindowIsHiddenWithItsHostWindow)
+{
+    const auto host = x11::createBareWindow ({ 200, 150, 400, 300 });
+    {
+        x11::DesktopWindow plugin ({ 10, 20, 200, 100 }, host);
+        auto* peer = plugin.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        EXPECT_TRUE (PlatformWindow::isPeerShowing (*peer));
+
+        x11::unmapWindow (host);
+        EXPECT_FALSE (PlatformWindow::isPeerShowing (*peer)) << "mapped, but inside an unmapped host window";
+
+        x11::mapWindow (host);
+        EXPECT_TRUE (PlatformWindow::isPeerShowing (*peer));
+
+        // The host destroys its window (and so ours) before the plug-in lets go of its peer:
+        // the queries fail quietly and leave no error to the process's handler.
+        x11::destroyWindow (host);
+        const auto errorsBefore = errors.count();
+        EXPECT_FALSE (PlatformWindow::isPeerShowing (*peer));
+        EXPECT_EQ (PlatformWindow::getPeerScreenPosition (*peer), peer->localToGlobal (juce::Point<float>()))
+            << "a window that is gone falls back to JUCE's idea of the position";
+        x11::sync();
+        EXPECT_EQ (errors.count(), errorsBefore);
+    }
+}
+
+TEST_F (PlatformWindowTest, ForegroundProcessComesFromTheActiveWindowsProcessId)
+{
+    const x11::ActiveWindowScope activeWindowScope;
+    x11::DesktopWindow ours ({ 50, 50, 100, 100 }); // JUCE gives its windows our process id
+    const auto foreign = x11::createBareWindow ({ 300, 50, 100, 100 });
+    const auto withoutPid = x11::createBareWindow ({ 450, 50, 100, 100 });
+    const auto gone = x11::createBareWindow ({ 600, 50, 100, 100 });
+    const long otherPid = (long) ::getpid() + 1;
+    x11::setProcessId (foreign, otherPid);
+    x11::setProcessId (gone, otherPid);
+    x11::destroyWindow (gone);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        std::optional<juce::int64> expectedPid;
+        bool expectedInFront;
+    };
+
+    const Case cases[] = {
+        { "no property (no window manager)", [] { x11::deleteActiveWindow(); }, std::nullopt, true },
+        { "active window None", [] { x11::setActiveWindow (0); }, std::nullopt, true },
+        { "our window", [&] { x11::setActiveWindow (ours.native()); }, (juce::int64) ::getpid(), true },
+        { "another process's window", [&] { x11::setActiveWindow (foreign); }, (juce::int64) otherPid, false },
+        { "a window without a process id", [&] { x11::setActiveWindow (withoutPid); }, std::nullopt, true },
+        { "an active window that no longer exists", [&] { x11::setActiveWindow (gone); }, std::nullopt, true },
+    };
+
+    const auto errorsBefore = errors.count();
+
+    for (const auto& c : cases)
+    {
+        c.arrange();
+        EXPECT_EQ (PlatformWindow::getForegroundProcessId(), c.expectedPid) << c.name;
+        EXPECT_EQ (PlatformWindow::isThisProcessInFront(), c.expectedInFront) << c.name;
+    }
+
+    x11::sync();
+    EXPECT_EQ (errors.count(), errorsBefore) << "the vanished window's error stays with the query";
+
+    x11::destroyWindow (foreign);
+    x11::destroyWindow (withoutPid);
+}
+
+TEST_F (PlatformWindowTest, TopLevelPositionAgreesWithJuceAtEveryGlobalScale)
+{
+    for (const float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+        {
+            x11::DesktopWindow window ({ 120, 80, 200, 100 });
+            auto* peer = window.getPeer();
+            ASSERT_NE (peer, nullptr);
+
+            EXPECT_EQ (PlatformWindow::getPeerScreenPosition (*peer), peer->localToGlobal (juce::Point<float>()))
+                << "global scale " << scale;
+            EXPECT_EQ (PlatformWindow::getPeerScreenPosition (*peer) / scale, juce::Point<float> (120.0f, 80.0f))
+                << "global scale " << scale;
+        }
+        juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+    }
+}
+
+TEST_F (PlatformWindowTest, EmbeddedPositionFollowsAMoveOfTheHostWindow)
+{
+    const auto host = x11::createBareWindow ({ 200, 150, 400, 300 });
+    {
+        x11::DesktopWindow plugin ({ 10, 20, 200, 100 }, host);
+        auto* peer = plugin.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        EXPECT_EQ (PlatformWindow::getPeerScreenPosition (*peer), juce::Point<float> (210.0f, 170.0f));
+
+        // Only the host's window moves; the plug-in's window stays where it is inside it.
+        x11::moveWindow (host, 500, 400);
+        EXPECT_EQ (PlatformWindow::getPeerScreenPosition (*peer), juce::Point<float> (510.0f, 420.0f));
+    }
+    x11::destroyWindow (host);
+}
