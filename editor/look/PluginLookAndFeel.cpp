@@ -1,0 +1,625 @@
+#include "editor/look/PluginLookAndFeel.h"
+
+#include "PluginFontData.h"
+#include "editor/panels/ButtonBarComponent.h"
+#include "framework/SharedInstanceHolder.h"
+#include "framework/gui/DesignScale.h"
+#include "framework/gui/EmbeddedFont.h"
+
+#include <cmath>
+
+namespace vk::nure
+{
+namespace
+{
+using vk::pluginCore::getScaledFontHeight;
+using vk::pluginCore::scaleForEditorWidth;
+
+/** The corner radius of rounded controls: 10 on the design canvas, scaled to the editor. */
+float standardRadius (const juce::Component& c)
+{
+    return scaleForEditorWidth (c, 10.0f);
+}
+
+/** The area rounded controls fill: inset so that a 2-pixel outline stays inside the bounds. */
+juce::Rectangle<float> hoverInset (int width, int height)
+{
+    return { 2.5f, 2.5f, juce::jmax (0.0f, (float) width - 5.0f), juce::jmax (0.0f, (float) height - 5.0f) };
+}
+
+/** The slight brightening of a surface under the mouse: each channel 255 - (255 - c) x 0.9433963. */
+juce::Colour withHoverTint (juce::Colour c)
+{
+    return c.brighter (0.06f);
+}
+
+bool isHorizontalTextStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
+        || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
+}
+} // namespace
+
+//==============================================================================
+PluginLookAndFeel::Fonts::Fonts()
+    : regular (vk::pluginCore::makeEmbeddedFont (PluginFontData::RedHatTextRegular_ttf,
+                                                 (size_t) PluginFontData::RedHatTextRegular_ttfSize)),
+      medium (vk::pluginCore::makeEmbeddedFont (PluginFontData::RedHatTextMedium_ttf,
+                                                (size_t) PluginFontData::RedHatTextMedium_ttfSize)),
+      mono (vk::pluginCore::makeEmbeddedFont (PluginFontData::AzeretMonoLight_ttf,
+                                              (size_t) PluginFontData::AzeretMonoLight_ttfSize))
+{
+}
+
+//==============================================================================
+PluginLookAndFeel::SliderLabelComp::SliderLabelComp()
+    : juce::Label (juce::String(), juce::String())
+{
+}
+
+juce::Slider* PluginLookAndFeel::SliderLabelComp::getRotarySlider() const
+{
+    auto* slider = findParentComponentOfClass<juce::Slider>();
+    return slider != nullptr && slider->isRotary() ? slider : nullptr;
+}
+
+// A button slider's text box covers the slider exactly, so the event's coordinates are the
+// slider's too and can be handed on unchanged.
+void PluginLookAndFeel::SliderLabelComp::mouseDown (const juce::MouseEvent& e)
+{
+    if (auto* slider = getRotarySlider())
+        slider->mouseDown (e);
+}
+
+void PluginLookAndFeel::SliderLabelComp::mouseDrag (const juce::MouseEvent& e)
+{
+    if (auto* slider = getRotarySlider())
+        slider->mouseDrag (e);
+}
+
+void PluginLookAndFeel::SliderLabelComp::mouseUp (const juce::MouseEvent& e)
+{
+    auto* slider = findParentComponentOfClass<juce::Slider>();
+    if (slider == nullptr)
+        return;
+
+    juce::Label::mouseUp (e); // single-click editing, when enabled
+
+    if (slider->isRotary())
+    {
+        slider->mouseUp (e);
+        slider->repaint();
+    }
+}
+
+void PluginLookAndFeel::SliderLabelComp::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (auto* slider = getRotarySlider())
+        slider->mouseWheelMove (e, wheel);
+}
+
+void PluginLookAndFeel::SliderLabelComp::mouseEnter (const juce::MouseEvent&)
+{
+    if (auto* slider = findParentComponentOfClass<juce::Slider>())
+        slider->repaint();
+}
+
+void PluginLookAndFeel::SliderLabelComp::mouseExit (const juce::MouseEvent&)
+{
+    if (auto* slider = findParentComponentOfClass<juce::Slider>())
+        slider->repaint();
+}
+
+juce::TextEditor* PluginLookAndFeel::SliderLabelComp::createEditorComponent()
+{
+    auto* textEditor = juce::Label::createEditorComponent();
+    textEditor->setBorder (juce::BorderSize<int> (0));
+    textEditor->setJustification (getJustificationType());
+    textEditor->setTooltip (getTooltip());
+    textEditor->setIndents (0, 0);
+    return textEditor;
+}
+
+//==============================================================================
+PluginLookAndFeel::PluginLookAndFeel()
+    : fonts (vk::pluginCore::SharedInstanceHolder<Fonts>::getSharedData()),
+      regularFont (fonts->regular),
+      mediumFont (fonts->medium),
+      monoFont (fonts->mono)
+{
+    setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    setColour (resizerColourId, juce::Colour (0x80555555));
+    setColour (PluginColourIds::sideBarBackground, juce::Colour (0xff232323));
+    setColour (PluginColourIds::frequencyRulerBackground, juce::Colour (0xff101010));
+    setColour (PluginColourIds::settingsPanelBackground, juce::Colour (0xff323232));
+    setColour (PluginColourIds::cyclingArrowsBackground, juce::Colour (0xff323232));
+    setColour (PluginColourIds::buttonBarBackground, juce::Colour (0xff232323));
+    setColour (PluginColourIds::colourMapPreviewBackground, juce::Colour (0xff232323));
+    setColour (PluginColourIds::readoutPopupBackground, juce::Colour (0x80232323));
+    setColour (PluginColourIds::readoutPopupText, juce::Colour (0xffffffff));
+    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffaaaaaa));
+    setColour (juce::TextButton::buttonColourId, juce::Colour (0xff232323));
+    setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe7e7e7));
+    setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe7e7e7));
+    setColour (juce::TextButton::textColourOnId, juce::Colour (0xff232323));
+    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff232323));
+    setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00ffffff));
+    setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
+    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffffffff));
+    setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xffffffff));
+    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff323232));
+    setColour (juce::Slider::thumbColourId, juce::Colour (0xff232323));
+    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
+    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0x80ffffff));
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfa2b2b2b));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffeaeaea));
+    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xff323232));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xfff2f2f2));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff232323));
+    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffffffff));
+}
+
+PluginLookAndFeel::~PluginLookAndFeel() = default;
+
+bool PluginLookAndFeel::isButtonSlider (const juce::Component& c)
+{
+    if ((bool) c.getProperties()["buttonSlider"])
+        return true;
+
+    auto* parent = c.getParentComponent();
+    return parent != nullptr && (bool) parent->getProperties()["buttonSlider"];
+}
+
+juce::DropShadow PluginLookAndFeel::getIconShadow (const IconShadowState& state)
+{
+    auto alpha = state.toggledOn ? 0.8f : (state.mouseOverButton ? 0.6f : 0.4f);
+    juce::Point<int> offset (1, 1);
+
+    if (! state.enabled)
+    {
+        alpha *= 0.5f;
+        offset = {};
+    }
+    else if (state.secondaryClickHeld)
+        offset = { 1, 1 }; // a secondary click never presses the icon down
+    else if (state.mouseDownOnButtonOrChild)
+        offset = {};
+    else if (state.overOrDraggingButtonOrChild)
+        offset = { 1, 2 };
+
+    return juce::DropShadow (juce::Colours::black.withAlpha (alpha), 2, offset);
+}
+
+//==============================================================================
+void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& backgroundColour, bool isHighlighted, bool isDown)
+{
+    const auto r = standardRadius (button);
+
+    auto base = backgroundColour.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 0.9f)
+                    .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+
+    if (isDown)
+        base = base.contrasting (0.2f);
+    else if (isHighlighted)
+        base = base.contrasting (0.05f);
+
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    const bool left = button.isConnectedOnLeft(), right = button.isConnectedOnRight();
+    const bool top = button.isConnectedOnTop(), bottom = button.isConnectedOnBottom();
+
+    g.setColour (base);
+
+    if (! (left || right || top || bottom))
+    {
+        const juce::Rectangle<float> area (1.5f, 1.5f, juce::jmax (0.0f, w - 3.0f), juce::jmax (0.0f, h - 3.0f));
+        g.fillRoundedRectangle (area, r);
+
+        // Neighbouring buttons on a bar read as separate pills.
+        if (button.findParentComponentOfClass<ButtonBarComponent>() != nullptr)
+        {
+            g.setColour (findColour (ButtonBarComponent::backgroundColourId));
+            g.drawRoundedRectangle (area, r, 2.0f);
+        }
+        return;
+    }
+
+    juce::Path outline;
+    outline.addRoundedRectangle (0.0f, 0.0f, w, h, r, r, ! (left || top), ! (right || top), ! (left || bottom),
+                                 ! (right || bottom));
+    g.fillPath (outline);
+
+    if (isDown || button.getToggleState())
+    {
+        g.setColour (button.findColour (juce::ComboBox::focusedOutlineColourId));
+        g.strokePath (outline, juce::PathStrokeType (1.0f));
+    }
+}
+
+juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton& button, int /*buttonHeight*/)
+{
+    return mediumFont.withHeight (getScaledFontHeight (button));
+}
+
+void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool, bool)
+{
+    const auto& props = button.getProperties();
+
+    if ((bool) props["bg"])
+    {
+        const auto c = button.findColour (juce::ComboBox::backgroundColourId);
+        const auto area = hoverInset (button.getWidth(), button.getHeight());
+        const auto r = standardRadius (button) / 2.0f;
+
+        g.setColour (button.isMouseButtonDown (false) ? withHoverTint (c) : c);
+        g.fillRoundedRectangle (area, r);
+        g.setColour (c);
+        g.drawRoundedRectangle (area, r, 2.0f);
+    }
+
+    if ((bool) props["noShadows"])
+        return;
+
+    // The image itself is a child of the button and paints on top of the shadow.
+    if (auto* image = button.getCurrentImage())
+    {
+        const auto mods = juce::ModifierKeys::currentModifiers;
+
+        IconShadowState state;
+        state.enabled = button.isEnabled();
+        state.toggledOn = button.getToggleState();
+        state.mouseOverButton = button.isMouseOver (false);
+        state.secondaryClickHeld = mods.isRightButtonDown() || (mods.isCtrlDown() && mods.isAltDown());
+        state.mouseDownOnButtonOrChild = button.isMouseButtonDown (true);
+        state.overOrDraggingButtonOrChild = button.isMouseOverOrDragging (true);
+
+        getIconShadow (state).drawForPath (g, image->getOutlineAsPath());
+    }
+}
+
+//==============================================================================
+void PluginLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
+                                                            const juce::PopupMenu::Options&)
+{
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    g.fillRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
+                            4.0f);
+}
+
+void PluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (icon != nullptr)
+    {
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                                 shortcutKeyText, icon, textColour);
+        return;
+    }
+
+    if (isSeparator)
+    {
+        g.setColour (findColour (juce::PopupMenu::backgroundColourId).contrasting (0.15f));
+        g.fillRect (area.getX() + 4, area.getY() + area.getHeight() / 2 - 1, juce::jmax (0, area.getWidth() - 8), 1);
+        return;
+    }
+
+    const auto plainText = findColour (juce::PopupMenu::textColourId);
+    const auto highlightedText = findColour (juce::PopupMenu::highlightedTextColourId);
+    const auto highlightedBackground = findColour (juce::PopupMenu::highlightedBackgroundColourId);
+
+    // A ticked item shows its tick as a filled box; an item's own colour tints that box.
+    const bool tickedLeaf = isTicked && ! hasSubMenu;
+    auto ink = plainText;
+    auto fill = highlightedBackground;
+
+    if (textColour != nullptr)
+    {
+        if (tickedLeaf)
+            fill = *textColour;
+        else if (! isTicked && ! isHighlighted)
+            ink = *textColour;
+        else
+            ink = fill = *textColour;
+    }
+
+    const auto inner = area.reduced (area.getHeight() / 10);
+    const juce::Rectangle<float> fillBox ((float) inner.getX() + 0.5f, (float) inner.getY() + 0.5f,
+                                          juce::jmax (0.0f, (float) inner.getWidth() - 1.0f),
+                                          juce::jmax (0.0f, (float) inner.getHeight() - 1.0f));
+    const auto radius = (float) (area.getHeight() / 5);
+
+    if (tickedLeaf)
+    {
+        g.setColour (fill);
+        g.fillRoundedRectangle (fillBox, radius);
+    }
+
+    if (isHighlighted)
+    {
+        g.setColour (fill.withAlpha (0.6f));
+        g.fillRoundedRectangle (fillBox, radius);
+    }
+
+    const auto menuFont = getPopupMenuFont();
+    const auto font = menuFont.withHeight (juce::jmin (
+        0.75f * (float) area.getHeight(),
+        (float) getFittedFontHeight (menuFont, area.getWidth(), area.getHeight(), text)));
+
+    const auto margin = juce::jmin (0.2f * (float) inner.getHeight(), (float) inner.getWidth());
+    const auto textX = (float) inner.getX() + margin;
+    auto textWidth = (float) inner.getWidth() - margin;
+
+    auto textInk = (isHighlighted || tickedLeaf) ? highlightedText : ink;
+    if (! isActive && ! isTicked)
+        textInk = textInk.withMultipliedAlpha (0.4f);
+
+    g.setColour (textInk);
+
+    if (hasSubMenu)
+    {
+        const auto q = menuFont.getAscent() * 0.25f;
+        const auto arrowWidth = juce::jmin (std::round (2.0f * q), textWidth);
+        const auto x0 = textX + textWidth - arrowWidth;
+        const auto cy = (float) (inner.getY() + inner.getHeight() / 2);
+        textWidth -= arrowWidth;
+
+        juce::Path arrow;
+        arrow.addTriangle (x0, cy - q, x0, cy + q, x0 + q, cy);
+        g.fillPath (arrow);
+    }
+
+    textWidth -= juce::jmin (textWidth, 3.0f);
+
+    const juce::Rectangle<int> textBox (juce::roundToInt (textX), juce::roundToInt ((float) inner.getY()),
+                                        juce::roundToInt (textWidth), juce::roundToInt ((float) inner.getHeight()));
+    g.setFont (font);
+    g.drawFittedText (text, textBox, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        g.setFont (font.withHeight (font.getHeight() * 0.75f).withHorizontalScale (0.95f));
+        g.drawText (shortcutKeyText, textBox.toFloat(), juce::Justification::centredRight, true);
+    }
+}
+
+void PluginLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                    const juce::String& sectionName)
+{
+    const auto headerText = findColour (juce::PopupMenu::headerTextColourId);
+    const auto t = (int) ((float) area.getHeight() * 0.15f);
+
+    g.setColour (headerText.contrasting (0.9f));
+    g.fillRect (area.getX(), area.getY() + t, juce::jmax (0, area.getWidth()), juce::jmax (0, area.getHeight() - 2 * t));
+
+    const auto font = getPopupMenuFont();
+    const auto k = (int) ((float) area.getHeight() * 0.2f);
+
+    g.setColour (headerText);
+    g.setFont (font.withHeight (font.getHeight() * 0.8f));
+    g.drawFittedText (sectionName, area.getX() + k, area.getY() + k / 4, area.getWidth() - k, area.getHeight() - k,
+                      juce::Justification::bottomLeft, 1);
+}
+
+juce::Font PluginLookAndFeel::getPopupMenuFont()
+{
+    return mediumFont.withHeight (juce::jmax ((float) editorWidth * (1.0f / 35.0f), 11.0f));
+}
+
+void PluginLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight / 10 : 10;
+        return;
+    }
+
+    const auto font = getPopupMenuFont();
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : juce::roundToInt (0.8f * font.getHeight());
+
+    const auto textWidth = (int) std::ceil (font.withHeight (0.75f * (float) idealHeight).getStringWidthFloat (text));
+    idealWidth = juce::jmax (2 * idealHeight, idealHeight + textWidth);
+}
+
+int PluginLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&)
+{
+    return 3;
+}
+
+//==============================================================================
+void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    // No arrow: the box is a rounded surface, its selected text is the label child.
+    const auto c = box.findColour (juce::ComboBox::backgroundColourId);
+    const auto area = hoverInset (width, height);
+    const auto r = standardRadius (box);
+
+    g.setColour (box.isMouseOverOrDragging (true) ? withHoverTint (c) : c);
+    g.fillRoundedRectangle (area, r);
+    g.setColour (c);
+    g.drawRoundedRectangle (area, r, 2.0f);
+}
+
+juce::Font PluginLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return mediumFont.withHeight (getScaledFontHeight (box));
+}
+
+juce::Label* PluginLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
+{
+    auto* label = new juce::Label (juce::String(), juce::String());
+    label->setInterceptsMouseClicks (false, false); // clicks go to the box
+    return label;
+}
+
+void PluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (0, 0, box.getWidth(), box.getHeight());
+    label.setFont (getComboBoxFont (box));
+}
+
+juce::PopupMenu::Options PluginLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    const int numColumns = box.getProperties().getWithDefault ("numCol", -1);
+    const auto numItems = box.getNumItems();
+
+    // Inside a plug-in the menu is a child of the editor, not a desktop window of its own:
+    // hosts handle separate top-level windows of a plug-in badly.
+    return juce::PopupMenu::Options()
+        .withParentComponent (box.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        .withTargetComponent (&box)
+        .withInitiallySelectedItem (box.getSelectedId())
+        .withItemThatMustBeVisible (numItems > 0 ? box.getItemId (numItems - 1) : 0)
+        .withMinimumWidth (box.getWidth())
+        .withMinimumNumColumns (numColumns > 0 ? numColumns : 1)
+        .withMaximumNumColumns (numColumns > 0 ? numColumns : 0) // 0: JUCE's own limit
+        .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
+        .withStandardItemHeight (juce::roundToInt (0.85f * (float) label.getHeight()));
+}
+
+//==============================================================================
+juce::Font PluginLookAndFeel::getLabelFont (juce::Label& label)
+{
+    return mediumFont.withHeight (getScaledFontHeight (label));
+}
+
+//==============================================================================
+int PluginLookAndFeel::getSliderThumbRadius (juce::Slider&)
+{
+    return 1;
+}
+
+void PluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    if (! isButtonSlider (slider))
+    {
+        juce::LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle,
+                                                slider);
+        return;
+    }
+
+    // A value bar: the track fills the inset area, the bar grows from the left (or the right
+    // when "reversed") in a slightly lighter shade.
+    const auto r = standardRadius (slider);
+    const auto bg = slider.findColour (juce::Slider::backgroundColourId, true);
+    const juce::Rectangle<float> area ((float) x + 2.5f, (float) y + 2.5f, juce::jmax (0.0f, (float) width - 5.0f),
+                                       juce::jmax (0.0f, (float) height - 5.0f));
+
+    g.setColour (bg);
+    g.fillRoundedRectangle (area, r);
+
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+
+        juce::Path clip;
+        clip.addRoundedRectangle (area.expanded (0.5f), r);
+        g.reduceClipRegion (clip);
+
+        const bool reversed = slider.getProperties()["reversed"];
+        const auto proportion = reversed ? 1.0f - sliderPos : sliderPos;
+        const auto barWidth = juce::jlimit (0.0f, area.getWidth(), (float) (int) (proportion * (float) width));
+        const auto barX = reversed ? area.getRight() - barWidth : area.getX();
+        const juce::Rectangle<float> bar (barX, area.getY(), barWidth, area.getHeight());
+
+        g.setColour (withHoverTint (bg));
+        g.fillRoundedRectangle (bar, r);
+        g.setColour (bg);
+        g.drawRoundedRectangle (bar, r, 2.0f);
+    }
+
+    g.setColour (bg);
+    g.drawRoundedRectangle (area, r, 2.0f);
+}
+
+juce::Label* PluginLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = new SliderLabelComp();
+    label->setTooltip (slider.getTooltip());
+
+    const auto style = slider.getSliderStyle();
+    if (isHorizontalTextStyle (style))
+    {
+        label->setJustificationType (juce::Justification::centredRight);
+    }
+    else
+    {
+        const auto justification = slider.getProperties()["justification"].toString();
+        label->setJustificationType (justification == "left"    ? juce::Justification::centredLeft
+                                     : justification == "right" ? juce::Justification::centredRight
+                                                                : juce::Justification::centred);
+    }
+
+    if (isButtonSlider (slider))
+        label->getProperties().set ("cat", 4); // the small slider-text size
+
+    label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+
+    const auto text = slider.findColour (juce::Slider::textBoxTextColourId, true);
+    const auto background = slider.findColour (juce::Slider::textBoxBackgroundColourId, true);
+    const auto outline = slider.findColour (juce::Slider::textBoxOutlineColourId, true);
+    const auto highlight = slider.findColour (juce::Slider::textBoxHighlightColourId, true);
+    const bool isBar = style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
+
+    label->setColour (juce::Label::textColourId, text);
+    label->setColour (juce::Label::textWhenEditingColourId, text);
+    label->setColour (juce::TextEditor::textColourId, text);
+    label->setColour (juce::Label::backgroundColourId, isBar ? juce::Colours::transparentBlack : background);
+    label->setColour (juce::Label::backgroundWhenEditingColourId, background);
+    label->setColour (juce::Label::outlineColourId, outline);
+    label->setColour (juce::TextEditor::outlineColourId, outline);
+    label->setColour (juce::TextEditor::focusedOutlineColourId, outline);
+    label->setColour (juce::TextEditor::highlightColourId, highlight);
+    label->setColour (juce::TextEditor::highlightedTextColourId, highlight.contrasting (0.8f));
+
+    label->setBorderSize (juce::BorderSize<int> (0));
+    return label;
+}
+
+juce::Slider::SliderLayout PluginLookAndFeel::getSliderLayout (juce::Slider& slider)
+{
+    if (slider.isRotary() && isButtonSlider (slider))
+    {
+        juce::Slider::SliderLayout layout;
+        layout.sliderBounds = slider.getLocalBounds();
+        layout.textBoxBounds = slider.getLocalBounds();
+        return layout;
+    }
+
+    return vk::pluginCore::LookAndFeel::getSliderLayout (slider);
+}
+
+//==============================================================================
+void PluginLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    auto colour = isColourSpecified (resizerColourId) ? findColour (resizerColourId) : juce::Colours::black;
+    colour = (isMouseOver || isMouseDragging) ? colour.brighter (0.2f) : colour.darker (0.3f);
+
+    const auto s = 0.6f * (float) juce::jmin (w, h);
+    juce::Path grip;
+    grip.addTriangle ((float) w, (float) h, (float) w, (float) h - s, (float) w - s, (float) h);
+
+    g.setColour (colour);
+    g.fillPath (grip);
+}
+
+void PluginLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, const juce::BorderSize<int>& border)
+{
+    if (border.getLeft() == 0 && border.getTop() == 0 && border.getRight() == 0 && border.getBottom() == 0)
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion ({ border.getLeft(), border.getTop(), juce::jmax (0, w - border.getLeftAndRight()),
+                           juce::jmax (0, h - border.getTopAndBottom()) });
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId).contrasting (0.01f));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) w - 1.0f), juce::jmax (0.0f, (float) h - 1.0f), 3.0f,
+                            1.0f);
+}
+} // namespace vk::nure

@@ -1,0 +1,247 @@
+#include "framework/gui/LookAndFeel.h"
+
+#include "FrameworkFontData.h"
+#include "framework/SharedInstanceHolder.h"
+#include "framework/gui/ChangeLogColourIds.h"
+#include "framework/gui/EmbeddedFont.h"
+#include "framework/gui/PluginHeaderComponent.h"
+#include "framework/gui/PresetsBar.h"
+#include "framework/gui/TooltipDisplayComponent.h"
+
+#include <cmath>
+
+namespace vk::pluginCore
+{
+namespace
+{
+bool isVerticalSliderStyle (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
+        || style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical;
+}
+} // namespace
+
+//==============================================================================
+LookAndFeel::VkFonts::VkFonts()
+    : regular (makeEmbeddedFont (FrameworkFontData::BarlowRegular_ttf, (size_t) FrameworkFontData::BarlowRegular_ttfSize)),
+      semiBold (makeEmbeddedFont (FrameworkFontData::BarlowSemiBold_ttf, (size_t) FrameworkFontData::BarlowSemiBold_ttfSize)),
+      bold (makeEmbeddedFont (FrameworkFontData::BarlowBold_ttf, (size_t) FrameworkFontData::BarlowBold_ttfSize)),
+      // No monospaced Barlow is published; a medium monospaced face of the same proportions stands in.
+      mono (makeEmbeddedFont (FrameworkFontData::AzeretMonoMedium_ttf, (size_t) FrameworkFontData::AzeretMonoMedium_ttfSize))
+{
+}
+
+//==============================================================================
+LookAndFeel::MyCaretComponent::MyCaretComponent (juce::Component* keyFocusOwner)
+    : juce::CaretComponent (keyFocusOwner)
+{
+}
+
+void LookAndFeel::MyCaretComponent::setCaretPosition (const juce::Rectangle<int>& characterArea)
+{
+    // JUCE's caret restarts its blink and decides whether to show itself; only the width differs.
+    juce::CaretComponent::setCaretPosition (characterArea);
+    setBounds (characterArea.withWidth (juce::jmax (0, caretWidth)));
+}
+
+//==============================================================================
+LookAndFeel::LookAndFeel()
+    : fonts (getSharedFonts()),
+      regularFont (fonts->regular),
+      semiBoldFont (fonts->semiBold),
+      boldFont (fonts->bold),
+      monoFont (fonts->mono),
+      labelFont (regularFont),
+      boldLabelFont (semiBoldFont)
+{
+    setColour (ChangeLogColourIds::panelColourId, juce::Colour (0xff111111));
+    setColour (ChangeLogColourIds::textBackgroundColourId, juce::Colour (0xff0c0c0c));
+    setColour (ChangeLogColourIds::textColourId, juce::Colour (0xffeeeeee));
+    setColour (juce::DrawableButton::backgroundColourId, juce::Colour (0x00000000));
+    setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00000000));
+    setColour (PresetsBar::backgroundColourId, juce::Colour (0xff111111));
+}
+
+LookAndFeel::~LookAndFeel() = default;
+
+std::shared_ptr<LookAndFeel::VkFonts> LookAndFeel::getSharedFonts()
+{
+    return SharedInstanceHolder<VkFonts>::getSharedData();
+}
+
+int LookAndFeel::getFittedFontHeight (juce::Font font, int availableWidth, int height, const juce::String& text)
+{
+    const auto measured = font.withHeight ((float) height).withHorizontalScale (1.0f);
+    const auto textWidth = (int) std::ceil (measured.getStringWidthFloat (text));
+
+    if (textWidth <= availableWidth)
+        return height;
+
+    // A negative width (a squeezed layout) fits nothing: no negative heights.
+    return (int) ((float) juce::jmax (0, availableWidth) / (float) textWidth * (float) height);
+}
+
+//==============================================================================
+void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height,
+                                 bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                                 bool /*isMouseDown*/)
+{
+    if (bar.getCurrentRange() == bar.getRangeLimit())
+        return;
+
+    const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
+                                           : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
+
+    const auto colour = bar.findColour (juce::ScrollBar::thumbColourId);
+    g.setColour (isMouseOver ? colour.brighter (0.25f) : colour); // each channel 255 - (255 - c) x 0.8
+    g.fillRoundedRectangle (thumb.reduced (1).toFloat(), 4.0f);
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    if (button.findParentComponentOfClass<PluginHeaderComponent>() != nullptr)
+        return labelFont.withHeight (juce::jmax (0.8f * (float) buttonHeight, 8.0f));
+
+    const auto fitted = getFittedFontHeight (labelFont, button.getWidth(), buttonHeight, button.getButtonText());
+    return labelFont.withHeight (juce::jmin (0.9f * (float) fitted, 0.7f * (float) buttonHeight));
+}
+
+juce::CaretComponent* LookAndFeel::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    auto* caret = new MyCaretComponent (keyFocusOwner);
+    caret->caretWidth = 1;
+    return caret;
+}
+
+void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File& /*file*/,
+                                      const juce::String& filename, juce::Image* icon,
+                                      const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                                      bool isDirectory, bool isItemSelected, int /*itemIndex*/,
+                                      juce::DirectoryContentsDisplayComponent& display)
+{
+    auto* displayComponent = dynamic_cast<juce::Component*> (&display);
+
+    auto colourFor = [&] (int colourId)
+    { return displayComponent != nullptr ? displayComponent->findColour (colourId) : findColour (colourId); };
+
+    g.fillAll (colourFor (juce::TreeView::backgroundColourId));
+
+    if (isItemSelected)
+    {
+        const auto clip = g.getClipBounds().toFloat();
+        g.setColour (colourFor (juce::DirectoryContentsDisplayComponent::highlightColourId));
+        g.fillRoundedRectangle (clip, 0.25f * clip.getHeight());
+    }
+
+    const bool noIcon = displayComponent != nullptr && (bool) displayComponent->getProperties()["noFolderIcon"];
+    auto textX = juce::roundToInt (0.5f * (float) height);
+
+    if (! noIcon && icon != nullptr)
+    {
+        textX = juce::roundToInt (1.5f * (float) height);
+
+        if (icon->isValid())
+            g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4,
+                               juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    }
+
+    g.setColour (colourFor (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                           : juce::DirectoryContentsDisplayComponent::textColourId));
+    g.setFont (labelFont.withHeight (0.7f * (float) height));
+
+    if (width > 450 && ! isDirectory)
+    {
+        const auto sizeX = juce::roundToInt (0.7f * (float) width);
+        const auto dateX = juce::roundToInt (0.8f * (float) width);
+
+        g.drawFittedText (filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
+
+        g.setFont (labelFont.withHeight (0.5f * (float) height));
+        g.setColour (juce::Colours::darkgrey);
+        g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+        g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+    }
+    else
+    {
+        g.drawFittedText (filename, textX, 0, width - textX, height, juce::Justification::centredLeft, 1);
+    }
+}
+
+void LookAndFeel::drawTreeviewPlusMinusBox (juce::Graphics& g, const juce::Rectangle<float>& area,
+                                            juce::Colour backgroundColour, bool isOpen, bool isMouseOver)
+{
+    juce::Path triangle;
+    if (isOpen)
+        triangle.addTriangle (0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f); // pointing down
+    else
+        triangle.addTriangle (0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 1.0f); // pointing right
+
+    const juce::Rectangle<float> box (area.getX() + 2.0f, area.getY() + area.getHeight() / 3.0f,
+                                      juce::jmax (0.0f, area.getWidth()), juce::jmax (0.0f, area.getHeight() / 3.0f));
+
+    g.setColour (backgroundColour.contrasting().withAlpha (isMouseOver ? 0.5f : 0.3f));
+    g.fillPath (triangle, triangle.getTransformToScaleToFit (box, true, juce::Justification::centred));
+}
+
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return labelFont;
+}
+
+void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto bounds = label.getLocalBounds();
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    if (label.isBeingEdited())
+    {
+        if (label.isEnabled())
+        {
+            g.setColour (label.findColour (juce::Label::outlineColourId));
+            g.drawRect (bounds);
+        }
+        return;
+    }
+
+    const auto alpha = label.isEnabled() ? 1.0f : 0.4f;
+    const auto font = getLabelFont (label);
+    const auto textArea = getLabelBorderSize (label).subtractedFrom (bounds);
+
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+    g.setFont (font);
+    // A label of no height has a font of no height: no division by zero for the line count.
+    const auto maxLines = font.getHeight() > 0.0f ? juce::jmax (2, (int) ((float) textArea.getHeight() / font.getHeight())) : 2;
+
+    // Never squeezed sideways: long text shrinks or ends in an ellipsis instead.
+    g.drawFittedText (label.getText(), textArea, label.getJustificationType(), maxLines, 1.0f);
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (bounds);
+}
+
+juce::Font LookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto& props = label.getProperties();
+    const auto base = (bool) props["bold"] ? boldLabelFont : labelFont;
+    const auto height = (float) label.getHeight();
+
+    if (const double fontScale = props.getWithDefault ("fontScale", 0.0); fontScale > 0.0)
+        return base.withHeight (height * (float) fontScale);
+
+    if (auto* slider = label.findParentComponentOfClass<juce::Slider>())
+    {
+        const auto size = (bool) props["vertical"] ? (float) label.getWidth() : height;
+        return base.withHeight (size * (isVerticalSliderStyle (slider->getSliderStyle()) ? 0.6f : 0.9f));
+    }
+
+    if (label.findParentComponentOfClass<TooltipDisplayComponent>() != nullptr)
+        return base.withHeight (height * 0.6f);
+
+    return base.withHeight (height * 0.8f);
+}
+
+juce::BorderSize<int> LookAndFeel::getLabelBorderSize (juce::Label&)
+{
+    return juce::BorderSize<int> (0);
+}
+} // namespace vk::pluginCore
