@@ -55,6 +55,11 @@ nure_add_juce_library(nure_juce_analysis MODULES ${NURE_JUCE_ANALYSIS_MODULES}
 if(NOT NURE_TSAN)
     nure_add_juce_library(nure_juce_app MODULES ${NURE_JUCE_APP_MODULES}
         DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1 JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+else()
+    # The controls' concurrency test needs the GUI and processor modules, but no
+    # plug-in hosting: without it the sanitized copy of JUCE compiles much faster.
+    nure_add_juce_library(nure_juce_app MODULES ${NURE_JUCE_APP_MODULES}
+        DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
 endif()
 
 # Header-only view of the JUCE modules for our own libraries: the program that

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Command 2: build and run every test. Installs missing Debian packages, builds
 # the plug-ins the host tests load, runs the suites through CTest (under Xvfb
-# when there is no display), then builds the analysis tests with
-# ThreadSanitizer and runs them. Only what the tests need is built.
+# when there is no display), then builds the concurrency tests (engine analysis,
+# parameter controls) with ThreadSanitizer and runs them. Only what the tests need
+# is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,10 +27,11 @@ fi
 
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF
 cmake --build build/ci --parallel "$jobs" \
-    --target nure_analysis_tests nure_framework_tests nure_engine_tests nure_host_tests
+    --target nure_analysis_tests nure_framework_tests nure_engine_tests nure_framework_gui_tests nure_editor_tests \
+             nure_host_tests
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
-cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests
+cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests nure_controls_tsan_tests
 
 status=0
 ctest --test-dir build/ci --output-on-failure --timeout 600 -j "$jobs" || status=1

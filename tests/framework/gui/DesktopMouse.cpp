@@ -1,0 +1,106 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "tests/framework/gui/DesktopMouse.h"
+
+namespace vk::pluginCore::test
+{
+namespace
+{
+/** Holds the X server for this process alone (on JUCE's own connection, so JUCE's
+    requests still go through). */
+struct ServerGrab
+{
+    ServerGrab()
+    {
+        auto* windowSystem = juce::XWindowSystem::getInstance();
+        display = windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
+        if (display != nullptr)
+            XGrabServer (display);
+    }
+
+    ~ServerGrab()
+    {
+        if (display != nullptr)
+        {
+            XUngrabServer (display);
+            XFlush (display);
+        }
+    }
+
+    ::Display* display = nullptr;
+};
+} // namespace
+
+DesktopMouse::DesktopMouse (juce::Component& window) : peer (*window.getPeer()) {}
+
+DesktopMouse::~DesktopMouse()
+{
+    juce::ModifierKeys::currentModifiers = {};
+}
+
+void DesktopMouse::moveTo (juce::Component& target, juce::Point<int> local)
+{
+    const ServerGrab grab;
+    send (target, local, keys);
+}
+
+void DesktopMouse::click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttonAndKeys,
+                          juce::Point<int> dragBy)
+{
+    const ServerGrab grab;
+    time += 1000;
+    keys = buttonAndKeys.withoutMouseButtons();
+    send (target, local, keys);
+    send (target, local, buttonAndKeys);
+
+    if (! dragBy.isOrigin())
+    {
+        send (target, local + dragBy / 2, buttonAndKeys);
+        send (target, local + dragBy, buttonAndKeys);
+    }
+
+    send (target, local + dragBy, keys);
+    keys = {};
+    juce::ModifierKeys::currentModifiers = {};
+}
+
+void DesktopMouse::doubleClick (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttonAndKeys)
+{
+    const ServerGrab grab;
+    time += 1000;
+    keys = buttonAndKeys.withoutMouseButtons();
+    send (target, local, keys);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        send (target, local, buttonAndKeys);
+        send (target, local, keys);
+    }
+
+    keys = {};
+    juce::ModifierKeys::currentModifiers = {};
+}
+
+void DesktopMouse::leaveWindow()
+{
+    const ServerGrab grab;
+    const juce::Point<float> outside { -50.0f, -50.0f };
+    juce::Desktop::setMousePosition (peer.localToGlobal (outside).roundToInt());
+    sendAtPeer (outside, {});
+}
+
+void DesktopMouse::send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
+{
+    const auto screen = target.localPointToGlobal (local);
+    juce::Desktop::setMousePosition (screen);
+    sendAtPeer (peer.globalToLocal (screen.toFloat()), mods);
+}
+
+void DesktopMouse::sendAtPeer (juce::Point<float> positionInPeer, juce::ModifierKeys mods)
+{
+    // As the X event handling does: the global state first, then the event.
+    juce::ModifierKeys::currentModifiers = mods;
+    time += 10;
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, mods,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+}
+} // namespace vk::pluginCore::test
