@@ -35,6 +35,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void initialise() override;
+
+    // The window is not part of this build yet: hosts show their generic view.
+    pluginCore::PluginEditor* createPluginEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
     juce::String getReleaseNotesURL() override;
     juce::String getProductPageURL() override;
     void prepareProcessing (double sampleRate, int maximumBlockSize) override;

@@ -1,5 +1,7 @@
 #include "framework/PluginProcessor.h"
 
+#include "framework/gui/PluginEditor.h"
+
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 
@@ -161,6 +163,16 @@ int storedOrDefaultSize (const juce::ValueTree& settings, const juce::Identifier
     return stored >= 1 ? stored : builtIn;
 }
 } // namespace
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    auto* editor = createPluginEditor();
+
+    if (editor != nullptr)
+        editor->initialiseEditor();
+
+    return editor;
+}
 
 int PluginProcessor::getEditorWidth() const
 {

@@ -14,6 +14,8 @@
 
 namespace vk::pluginCore
 {
+class PluginEditor;
+
 /** The framework's base for a plug-in's audio processor.
 
     It owns the parameter state ("PARAMS"), the "Data" and "Settings" trees that
@@ -50,10 +52,10 @@ public:
     /** Audio thread: called once before the first block after each state restore. */
     void reset() override = 0;
 
-    // Seam: the plug-in's window (createPluginEditor, then the editor base's
-    // initialiseEditor) arrives with the editor; until then there is none.
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    /** Message thread: the plug-in's window (createPluginEditor), set up by the editor
+        base's initialiseEditor before the host sees it. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -68,6 +70,9 @@ public:
     /** Message thread, once, right after construction: listens to every parameter
         (for the preset's dirty mark). An override calls the base first. */
     virtual void initialise();
+
+    /** Message thread: the plug-in creates its window; ownership passes to the caller. */
+    virtual PluginEditor* createPluginEditor() = 0;
 
     virtual juce::String getReleaseNotesURL() = 0;
     virtual juce::String getProductPageURL() = 0;

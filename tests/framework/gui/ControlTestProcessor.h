@@ -39,6 +39,7 @@ public:
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return 0.0; }
     void reset() override {}
+    PluginEditor* createPluginEditor() override { return nullptr; }
     juce::String getReleaseNotesURL() override { return "http://127.0.0.1/notes"; }
     juce::String getProductPageURL() override { return "http://127.0.0.1/product"; }
     void prepareProcessing (double, int) override {}

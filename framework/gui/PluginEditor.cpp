@@ -1,0 +1,266 @@
+#include "framework/gui/PluginEditor.h"
+
+#include "framework/GlobalSettingsIDs.h"
+#include "framework/JuceCompat.h"
+#include "framework/gui/LookAndFeel.h"
+#include "framework/gui/PluginSliderControl.h"
+#include "framework/gui/PluginToggleControl.h"
+
+namespace vk::pluginCore
+{
+namespace
+{
+constexpr juce::int64 oneDayMs = 86'400'000;
+constexpr juce::int64 oneWeekMs = 604'800'000;
+} // namespace
+
+std::shared_ptr<PluginEditor::DefaultPluginLookAndFeel> PluginEditor::getDefaultLookAndFeel()
+{
+    return DefaultPluginLookAndFeel::getDefaultLookAndFeel();
+}
+
+PluginEditor::PluginEditor (PluginProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      defaultLookAndFeel (getDefaultLookAndFeel()),
+      processor (p)
+{
+    moveDetector = std::make_unique<PluginMoveDetector> (*this);
+    moveDetector->addListener (this);
+
+    auto& settings = globalSettings.getTree();
+    lastVersionCheck = settings.getProperty (GlobalSettingsIDs::lastVersionCheck, juce::String()).toString().getLargeIntValue();
+    lastChangeLogTime = settings.getProperty (GlobalSettingsIDs::lastChangeLogTime, juce::String()).toString().getLargeIntValue();
+    checkForUpdates = settings.getProperty (GlobalSettingsIDs::checkForUpdates, "1").toString() == "1";
+
+    setConstrainer (&constrainer);
+    setResizable (true, false);
+
+    resizerCorner = std::make_unique<juce::ResizableCornerComponent> (this, &constrainer);
+    addAndMakeVisible (*resizerCorner);
+    resizerCorner->setAlwaysOnTop (true);
+
+    editorListener = std::make_unique<PluginEditorListener> (*this);
+    addComponentListener (editorListener.get());
+
+    updateChecker = std::make_unique<UpdateChecker> (UpdateChecker::ProductInfo::forRunningHost (
+        processor.getName(), processor.getVersionString (false), juce::URL (processor.getReleaseNotesURL())));
+    updateChecker->addListener (this);
+
+    changeLogComponent.onClose = changeLogComponent.onProceed = [this]
+    {
+        changeLogComponent.setVisible (false);
+        setAllChildrenEnabled (true);
+    };
+
+    addChildComponent (changeLogComponent);
+    addMouseListener (this, true);
+}
+
+PluginEditor::~PluginEditor()
+{
+    removeComponentListener (editorListener.get());
+    updateChecker->removeListener (this);
+    juce::PopupMenu::dismissAllActiveMenus();
+    // Stopping the checker cancels a pending request at once, so a silent server
+    // cannot hold the host's message thread here.
+    updateChecker.reset();
+}
+
+void PluginEditor::initialiseEditor()
+{
+    updateChecker->updateURL = juce::URL (processor.getReleaseNotesURL());
+
+    if (checkForUpdates && juce::Time::currentTimeMillis() >= lastVersionCheck + oneDayMs)
+        updateChecker->startThread();
+
+    changeLogComponent.setDownloadUrl (processor.getProductPageURL());
+
+    setSize (processor.getEditorWidth(), processor.getEditorHeight());
+
+    const auto limits = getEditorSizeLimits();
+    const auto minWidth = juce::jmax (0, limits.minWidth);
+    const auto minHeight = juce::jmax (0, limits.minHeight);
+    constrainer.setSizeLimits (minWidth, minHeight, juce::jmax (minWidth, limits.maxWidth),
+                               juce::jmax (minHeight, limits.maxHeight));
+    constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
+    // The display's cap holds for the host's resizes from the start, not only after the next one.
+    capConstrainerToDisplay (getUserAreaOfEditorDisplay());
+    constrainer.setBoundsForComponent (this, getBounds(), false, false, false, false);
+
+    sendLookAndFeelChange();
+    initialised = true;
+}
+
+juce::Rectangle<int> PluginEditor::getUserAreaOfEditorDisplay() const
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        return display->userArea;
+
+    return {};
+}
+
+void PluginEditor::handleEditorResized()
+{
+    const auto w = getWidth(), h = getHeight();
+
+    if (auto* look = dynamic_cast<LookAndFeel*> (&getLookAndFeel()))
+    {
+        look->editorWidth = w;
+        look->editorHeight = h;
+    }
+
+    changeLogComponent.setBounds (0, 0, w, h);
+
+    const auto userArea = getUserAreaOfEditorDisplay();
+
+    // Without any display there is nothing to fit into: keep the size rather than shrink to nothing.
+    if (! userArea.isEmpty())
+    {
+        const auto displayWidth = userArea.getWidth(), displayHeight = userArea.getHeight();
+        // One height cap for both the host's resizes (through the constrainer) and this check,
+        // so that no height is accepted here and refused there.
+        const auto maxHeight = displayHeight - displayHeightMargin;
+        const auto ratio = (float) juce::jmax (0.0, getFixedAspectRatio());
+        capConstrainerToDisplay (userArea);
+
+        const auto freeRatio = approximatelyEqual (ratio, 0.0f);
+
+        if (w > displayWidth)
+        {
+            const auto newWidth = displayWidth - 10;
+            const auto newHeight = freeRatio ? (h > maxHeight ? displayHeight - 100 : h)
+                                             : juce::roundToInt ((float) newWidth / ratio);
+            setBounds (getX(), getY(), newWidth, newHeight);
+            return;
+        }
+
+        if (h > maxHeight)
+        {
+            const auto newHeight = displayHeight - 100;
+            const auto newWidth = freeRatio ? (w > displayWidth ? displayWidth - 10 : w)
+                                            : juce::roundToInt ((float) newHeight * ratio);
+            setBounds (getX(), getY(), newWidth, newHeight);
+            return;
+        }
+    }
+
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    const auto s = getResizerSize();
+    resizerCorner->setBounds (w - s, h - s, s, s);
+
+    processor.editorWidth = w;
+    processor.editorHeight = h;
+
+    if (initialised)
+    {
+        globalSettings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, juce::String (w), nullptr);
+        globalSettings.getTree().setProperty (GlobalSettingsIDs::defaultHeight, juce::String (h), nullptr);
+    }
+}
+
+void PluginEditor::capConstrainerToDisplay (juce::Rectangle<int> userArea)
+{
+    if (userArea.isEmpty())
+        return;
+
+    constrainer.setMaximumWidth (juce::jmax (constrainer.getMinimumWidth(), userArea.getWidth()));
+    constrainer.setMaximumHeight (juce::jmax (constrainer.getMinimumHeight(), userArea.getHeight() - displayHeightMargin));
+    constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
+}
+
+int PluginEditor::getResizerSize()
+{
+    return juce::roundToInt ((double) getHeight() * 0.05);
+}
+
+void PluginEditor::focusLost (FocusChangeType)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+int PluginEditor::getControlParameterIndex (juce::Component& component)
+{
+    juce::String id;
+
+    if (auto* slider = component.findParentComponentOfClass<PluginSliderControl>())
+        id = slider->getParameterIDs()[0];
+    else if (auto* toggle = component.findParentComponentOfClass<PluginToggleControl>())
+        id = toggle->getParameterID();
+    else
+        id = component.getComponentID();
+
+    if (id.isNotEmpty())
+        if (auto* parameter = processor.apvts.getParameter (id))
+            return parameter->getParameterIndex();
+
+    return -1;
+}
+
+void PluginEditor::versionInfoReceived (UpdateChecker* checker, bool newVersionAvailable, juce::int64 releaseDateMs)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    if (newVersionAvailable && (now < releaseDateMs + oneDayMs || lastChangeLogTime + oneWeekMs < now))
+    {
+        checker->waitForThreadToExit (changeLogRestartWaitMs);
+        checker->changeLogMode = true;
+        checker->startThread();
+    }
+
+    globalSettings.getTree().setProperty (GlobalSettingsIDs::lastVersionCheck, juce::String (now), nullptr);
+}
+
+void PluginEditor::changeLogReceived (UpdateChecker*, const juce::String& changeLog)
+{
+    if (changeLog.isEmpty())
+        return;
+
+    // Recorded only now that a change log really arrived: a request that never started or
+    // failed must not hold the next one off for a week.
+    globalSettings.getTree().setProperty (GlobalSettingsIDs::lastChangeLogTime,
+                                          juce::String (juce::Time::currentTimeMillis()), nullptr);
+
+    changeLogComponent.setChangeLog (changeLog);
+    showChangeLog (true);
+}
+
+void PluginEditor::showChangeLog (bool show)
+{
+    if (show)
+    {
+        changeLogComponent.toFront (true);
+        changeLogComponent.setVisible (true);
+        setAllChildrenEnabled (false);
+        changeLogComponent.setEnabled (true);
+    }
+    else
+    {
+        changeLogComponent.setVisible (false);
+        setAllChildrenEnabled (true);
+    }
+}
+
+void PluginEditor::setAllChildrenEnabled (bool enabled)
+{
+    for (auto* child : getChildren())
+        child->setEnabled (enabled);
+}
+
+void PluginEditor::pluginWindowMoved (PluginMoveDetector*)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void PluginEditor::foregroundProcessChanged (PluginMoveDetector*, bool otherProcessInFront)
+{
+    if (otherProcessInFront)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void PluginEditor::PluginEditorListener::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized)
+        editor.handleEditorResized();
+}
+} // namespace vk::pluginCore

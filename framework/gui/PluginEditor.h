@@ -1,0 +1,129 @@
+#pragma once
+
+#include "framework/PluginGlobalSettings.h"
+#include "framework/PluginProcessor.h"
+#include "framework/UpdateChecker.h"
+#include "framework/gui/DefaultPluginLookAndFeel.h"
+#include "framework/gui/PluginMoveDetector.h"
+#include "framework/gui/UpdateChangeLogComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace vk::pluginCore
+{
+/** The base of every plug-in window made with the framework.
+
+    It gives the window a resizable size with a corner resizer, limits taken from the
+    derived class and from the display the window is on, and the last size remembered in
+    the processor (per instance) and in the per-user settings (for new instances); the web
+    update check on a 24-hour schedule with the change-log overlay when a newer version is
+    found; a watcher on the host window that closes open popup menus when the window moves
+    or another application comes to the front; and the answer to the host's question which
+    parameter a clicked control belongs to.
+
+    The processor creates the editor through PluginProcessor::createPluginEditor and then
+    calls initialiseEditor once. Everything here runs on the message thread.
+*/
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public UpdateChecker::Listener,
+                     public PluginMoveDetector::Listener
+{
+public:
+    using DefaultPluginLookAndFeel = vk::pluginCore::DefaultPluginLookAndFeel;
+
+    /** The process-wide default look-and-feel holder, shared by all open editors. */
+    static std::shared_ptr<DefaultPluginLookAndFeel> getDefaultLookAndFeel();
+
+    struct SizeLimits
+    {
+        int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    };
+
+    explicit PluginEditor (PluginProcessor&);
+    ~PluginEditor() override;
+
+    /** The first-show set-up: update check, size and size limits. Called once, right after the
+        derived editor's constructor. */
+    void initialiseEditor();
+
+    /** Called after every size change of the editor. */
+    void handleEditorResized();
+
+    /** Shows the change-log overlay over the whole editor (every other child disabled), or hides
+        it (every child enabled again). */
+    void showChangeLog (bool show);
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override {}
+    void focusLost (FocusChangeType) override;
+    int getControlParameterIndex (juce::Component&) override;
+
+    virtual SizeLimits getEditorSizeLimits() = 0;
+
+    /** Width divided by height, 0 for a free ratio. */
+    virtual double getFixedAspectRatio() = 0;
+
+    /** Side of the resizer corner: 5 % of the editor's height. */
+    virtual int getResizerSize();
+
+    void versionInfoReceived (UpdateChecker*, bool newVersionAvailable, juce::int64 releaseDateMs) override;
+    void changeLogReceived (UpdateChecker*, const juce::String& changeLog) override;
+    void pluginWindowMoved (PluginMoveDetector*) override;
+    void foregroundProcessChanged (PluginMoveDetector*, bool otherProcessInFront) override;
+    void evenIntegerScaleChanged (PluginMoveDetector*, bool) override {}
+
+    /** The user area of the display the editor is on (logical pixels); empty when the desktop
+        reports no display. */
+    virtual juce::Rectangle<int> getUserAreaOfEditorDisplay() const;
+
+    /** How long the editor waits for the update thread to end before a change-log restart. */
+    static constexpr int changeLogRestartWaitMs = 50;
+
+    /** Height the window keeps free below a display's user area. */
+    static constexpr int displayHeightMargin = 90;
+
+    //==============================================================================
+    struct PluginEditorListener : public juce::ComponentListener
+    {
+        explicit PluginEditorListener (PluginEditor& e) : editor (e) {}
+        void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+        PluginEditor& editor;
+    };
+
+protected:
+    std::shared_ptr<DefaultPluginLookAndFeel> defaultLookAndFeel;
+    std::unique_ptr<juce::ResizableCornerComponent> resizerCorner;
+    std::unique_ptr<PluginEditorListener> editorListener;
+    PluginGlobalSettings globalSettings;
+    PluginProcessor& processor;
+    UpdateChangeLogComponent changeLogComponent;
+    std::unique_ptr<PluginMoveDetector> moveDetector;
+    juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<UpdateChecker> updateChecker;
+    bool checkForUpdates = true;
+    juce::int64 lastVersionCheck = 0;
+    juce::int64 lastChangeLogTime = 0;
+    bool initialised = false;
+
+public:
+    /** Read access for the window's parts (the settings panel listens to the detector). */
+    PluginMoveDetector* getMoveDetector() const noexcept { return moveDetector.get(); }
+    UpdateChecker* getUpdateChecker() const noexcept { return updateChecker.get(); }
+    UpdateChangeLogComponent& getChangeLogComponent() noexcept { return changeLogComponent; }
+    juce::ResizableCornerComponent* getResizerCorner() const noexcept { return resizerCorner.get(); }
+    juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
+    PluginProcessor& getPluginProcessor() const noexcept { return processor; }
+
+private:
+    void setAllChildrenEnabled (bool enabled);
+
+    /** Limits the constrainer (the host's resizes) to the display's user area less the
+        height margin; nothing without a display. */
+    void capConstrainerToDisplay (juce::Rectangle<int> userArea);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
+} // namespace vk::pluginCore

@@ -1,0 +1,538 @@
+#include "framework/GlobalSettingsIDs.h"
+#include "framework/gui/ChangeLogColourIds.h"
+#include "framework/gui/LookAndFeel.h"
+#include "framework/gui/PluginEditor.h"
+#include "framework/gui/PluginSliderControl.h"
+#include "framework/gui/PluginToggleControl.h"
+#include "framework/platform/PlatformLauncher.h"
+#include "tests/framework/StateTestProcessor.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace vk::pluginCore
+{
+namespace
+{
+using test::pumpMessagesFor;
+using test::pumpMessagesUntil;
+namespace ids = GlobalSettingsIDs;
+
+constexpr juce::int64 dayMs = 86'400'000;
+
+/** A processor whose release-notes address is the loopback test server. */
+class EditorTestProcessor : public test::StateTestProcessor
+{
+public:
+    juce::String releaseNotesURL { "http://127.0.0.1:9/releaseNotes/nure" };
+    juce::String productPageURL { "https://www.vaskor.invalid/nure" };
+
+    juce::String getReleaseNotesURL() override { return releaseNotesURL; }
+    juce::String getProductPageURL() override { return productPageURL; }
+};
+
+/** The editor base with a fixed or free aspect ratio and, optionally, a display user area of
+    the test's choosing (std::nullopt: the real one). */
+class TestEditor : public PluginEditor
+{
+public:
+    TestEditor (PluginProcessor& p, double aspect, std::optional<juce::Rectangle<int>> area = std::nullopt)
+        : PluginEditor (p), aspectRatio (aspect), userArea (area)
+    {
+        addAndMakeVisible (child);
+        child.setComponentID ("speed");
+    }
+
+    ~TestEditor() override { processor.editorBeingDeleted (this); }
+
+    SizeLimits getEditorSizeLimits() override { return { 100, 100, 10000, 10000 }; }
+    double getFixedAspectRatio() override { return aspectRatio; }
+
+    juce::Rectangle<int> getUserAreaOfEditorDisplay() const override
+    {
+        return userArea.has_value() ? *userArea : PluginEditor::getUserAreaOfEditorDisplay();
+    }
+
+    double aspectRatio;
+    std::optional<juce::Rectangle<int>> userArea;
+    juce::TextButton child { "child" };
+};
+
+/** Two monitors side by side (or none), in place of the real ones while it lives. */
+class ScopedFakeDisplays
+{
+public:
+    explicit ScopedFakeDisplays (std::vector<juce::Rectangle<int>> userAreas)
+    {
+        auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+        saved = displays.displays;
+        displays.displays.clearQuick();
+
+        for (const auto& area : userAreas)
+        {
+            juce::Displays::Display d;
+            d.totalArea = d.userArea = area;
+            d.topLeftPhysical = area.getTopLeft();
+            d.scale = 1.0;
+            d.dpi = 96.0;
+            d.isMain = displays.displays.isEmpty();
+            displays.displays.add (d);
+        }
+    }
+
+    ~ScopedFakeDisplays()
+    {
+        const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).displays = saved;
+    }
+
+private:
+    juce::Array<juce::Displays::Display> saved;
+};
+
+class PluginEditorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto& settings = processor.globalSettings.getTree();
+        for (const auto& key : { ids::defaultWidth, ids::defaultHeight, ids::lastVersionCheck, ids::lastChangeLogTime })
+            settings.removeProperty (key, nullptr);
+
+        // No automatic check unless a test asks for one.
+        settings.setProperty (ids::checkForUpdates, "0", nullptr);
+    }
+
+    juce::var setting (const juce::Identifier& key) const { return processor.globalSettings.getTree().getProperty (key); }
+
+    std::unique_ptr<TestEditor> openEditor (double aspect, std::optional<juce::Rectangle<int>> area = std::nullopt)
+    {
+        auto editor = std::make_unique<TestEditor> (processor, aspect, area);
+        editor->initialiseEditor();
+        return editor;
+    }
+
+    EditorTestProcessor processor;
+};
+
+TEST_F (PluginEditorTest, FreshSettingsOpenAtTheDefaultSizeWithTheHeightFollowingTheRatio)
+{
+    auto free = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+    EXPECT_EQ (free->getBounds().getWidth(), 1050);
+    EXPECT_EQ (free->getBounds().getHeight(), 900);
+    free.reset();
+
+    processor.editorWidth = processor.editorHeight = -1;
+    auto fixed = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    EXPECT_EQ (fixed->getWidth(), 1050);
+    EXPECT_EQ (fixed->getHeight(), 578);
+
+    // Opening records the size in the processor only, never as the default for new instances.
+    EXPECT_EQ (processor.editorWidth, 1050);
+    EXPECT_EQ (processor.editorHeight, 578);
+    EXPECT_TRUE (setting (ids::defaultWidth).isVoid());
+    EXPECT_TRUE (setting (ids::defaultHeight).isVoid());
+}
+
+TEST_F (PluginEditorTest, TheStoredSizeIsReusedAndTheFirstUserResizeBecomesTheDefault)
+{
+    processor.globalSettings.getTree().setProperty (ids::defaultWidth, "1200", nullptr);
+    processor.globalSettings.getTree().setProperty (ids::defaultHeight, "700", nullptr);
+    {
+        auto editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1200, 700));
+    }
+
+    // The instance's own size wins over the default.
+    processor.editorWidth = 800;
+    processor.editorHeight = 500;
+    auto editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 500));
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1200");
+
+    editor->setSize (900, 600);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "900");
+    EXPECT_EQ (setting (ids::defaultHeight).toString(), "600");
+    EXPECT_EQ (processor.editorWidth, 900);
+    EXPECT_EQ (processor.editorHeight, 600);
+
+    const auto s = juce::roundToInt (600 * 0.05);
+    EXPECT_EQ (editor->getResizerCorner()->getBounds(), juce::Rectangle<int> (900 - s, 600 - s, s, s));
+}
+
+TEST_F (PluginEditorTest, ASizeBeyondTheDisplayIsFittedInsideIt)
+{
+    struct Case
+    {
+        double aspect;
+        int width, height;
+        juce::Rectangle<int> userArea;
+        int expectedWidth, expectedHeight, expectedMaxHeight;
+    };
+
+    const Case cases[] = {
+        { 0.0, 1200, 500, { 0, 0, 1024, 768 }, 1014, 500, 678 },     // wider: W - 10, height kept
+        { 0.0, 1200, 900, { 0, 0, 1024, 768 }, 1014, 668, 678 },     // wider and taller: H - 100
+        { 0.0, 1200, 700, { 0, 0, 1024, 768 }, 1014, 668, 678 },     // above the height cap: H - 100
+        { 1.818, 1200, 660, { 0, 0, 1024, 768 }, 1014, 558, 678 },   // 1014 / 1.818
+        { 0.0, 900, 800, { 0, 0, 1920, 1040 }, 900, 800, 950 },      // fits: unchanged
+        { 1.818, 2400, 1320, { 0, 0, 1920, 1080 }, 1782, 980, 990 }, // 1910 x 1051, then (H - 100) x 1.818
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.editorWidth = c.width;
+        processor.editorHeight = c.height;
+        auto editor = openEditor (c.aspect, c.userArea);
+        const auto tag = juce::String (c.width) + "x" + juce::String (c.height) + " on " + c.userArea.toString();
+
+        EXPECT_EQ (editor->getWidth(), c.expectedWidth) << tag;
+        EXPECT_EQ (editor->getHeight(), c.expectedHeight) << tag;
+        EXPECT_EQ (editor->getSizeConstrainer().getMaximumHeight(), c.expectedMaxHeight) << tag;
+        EXPECT_EQ (editor->getSizeConstrainer().getMaximumWidth(), c.userArea.getWidth()) << tag;
+        EXPECT_EQ (processor.editorWidth, c.expectedWidth) << tag;
+        EXPECT_EQ (processor.editorHeight, c.expectedHeight) << tag;
+
+        // Whatever this check accepts, the constrainer (the host's resizes) accepts too.
+        auto bounds = editor->getBounds();
+        editor->getSizeConstrainer().checkBounds (bounds, bounds, juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
+                                                  false, false, false, false);
+        EXPECT_EQ (bounds.getHeight(), editor->getHeight()) << tag;
+    }
+}
+
+TEST_F (PluginEditorTest, AHostResizeBeyondTheDisplayIsClampedAndNoDisplayKeepsTheSize)
+{
+    auto editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1024, 768));
+    editor->setSize (3000, 2000);
+    EXPECT_EQ (editor->getWidth(), 1014);
+    EXPECT_EQ (editor->getHeight(), 668);
+
+    editor->userArea = juce::Rectangle<int>();
+    editor->setSize (3000, 2000);
+    EXPECT_EQ (editor->getWidth(), 3000);
+    EXPECT_EQ (editor->getHeight(), 2000);
+}
+
+TEST_F (PluginEditorTest, TheDisplayTheEditorIsOnCapsTheSize)
+{
+    const ScopedFakeDisplays displays ({ { 0, 0, 1920, 1080 }, { 1920, 0, 1024, 768 } });
+
+    auto editor = std::make_unique<TestEditor> (processor, 0.0);
+    editor->setBounds (100, 100, 800, 600);
+    EXPECT_EQ (editor->getUserAreaOfEditorDisplay(), juce::Rectangle<int> (0, 0, 1920, 1080));
+
+    editor->setTopLeftPosition (2000, 100);
+    EXPECT_EQ (editor->getUserAreaOfEditorDisplay(), juce::Rectangle<int> (1920, 0, 1024, 768));
+
+    editor->setSize (1200, 700);
+    EXPECT_EQ (editor->getWidth(), 1014);
+    EXPECT_EQ (editor->getHeight(), 668);
+
+    const ScopedFakeDisplays none ({});
+    EXPECT_TRUE (editor->getUserAreaOfEditorDisplay().isEmpty());
+    editor->setSize (1200, 700);
+    EXPECT_EQ (editor->getWidth(), 1200);
+}
+
+TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
+{
+    auto editor = openEditor (0.0);
+    EXPECT_EQ (editor->getControlParameterIndex (editor->child), processor.apvts.getParameter ("speed")->getParameterIndex());
+
+    PluginSliderControl range (processor, juce::StringArray { "floor", "speed" }, "Range");
+    PluginToggleControl toggle (processor, "ruler", new juce::TextButton(), "off", "on");
+    editor->addAndMakeVisible (range);
+    editor->addAndMakeVisible (toggle);
+
+    juce::Component insideRange, insideToggle, loose;
+    range.addAndMakeVisible (insideRange);
+    toggle.addAndMakeVisible (insideToggle);
+    editor->addAndMakeVisible (loose);
+
+    EXPECT_EQ (editor->getControlParameterIndex (insideRange), processor.apvts.getParameter ("floor")->getParameterIndex());
+    EXPECT_EQ (editor->getControlParameterIndex (insideToggle), processor.apvts.getParameter ("ruler")->getParameterIndex());
+    EXPECT_EQ (editor->getControlParameterIndex (loose), -1);
+
+    loose.setComponentID ("noSuchParameter");
+    EXPECT_EQ (editor->getControlParameterIndex (loose), -1);
+
+    juce::Component orphan;
+    orphan.setComponentID ("freeze");
+    EXPECT_EQ (editor->getControlParameterIndex (orphan), processor.apvts.getParameter ("freeze")->getParameterIndex());
+}
+
+//==============================================================================
+class PluginEditorUpdateTest : public PluginEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginEditorTest::SetUp();
+        ASSERT_NE (server.getPort(), 0);
+        processor.releaseNotesURL = server.getURL ("releaseNotes/nure").toString (false);
+        processor.globalSettings.getTree().setProperty (ids::checkForUpdates, "1", nullptr);
+    }
+
+    size_t requestsFor (const juce::String& name) const
+    {
+        size_t n = 0;
+        for (const auto& r : server.getRequests())
+            n += r.path.endsWith (name) ? 1 : 0;
+        return n;
+    }
+
+    vk::test::LoopbackHttpServer server;
+};
+
+TEST_F (PluginEditorUpdateTest, OnlyExactlyOneStartsTheCheckAndOnlyOncePerDay)
+{
+    server.setReply ("lastVersion.php", { 200, "winVersion:1.1.0;winReleaseDate:1", 0 });
+    const auto now = juce::Time::currentTimeMillis();
+
+    struct Case
+    {
+        const char* checkSetting;
+        juce::int64 lastCheck;
+        bool expectRequest;
+    };
+
+    const Case cases[] = {
+        { "0", 0, false },           { "true", 0, false },         { " 1", 0, false },
+        { "1", now - dayMs + 60'000, false }, // under 24 hours ago
+        { "1", now - dayMs, true },           // exactly 24 hours ago
+        { "1", 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = server.getRequests().size();
+        auto& settings = processor.globalSettings.getTree();
+        settings.setProperty (ids::checkForUpdates, c.checkSetting, nullptr);
+        settings.setProperty (ids::lastVersionCheck, juce::String (c.lastCheck), nullptr);
+
+        auto editor = openEditor (0.0);
+        const auto asked = server.waitForRequests (before + 1, c.expectRequest ? 3000 : 600);
+        EXPECT_EQ (asked, c.expectRequest) << c.checkSetting << " " << c.lastCheck;
+
+        if (c.expectRequest)
+        {
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return setting (ids::lastVersionCheck).toString().getLargeIntValue() >= now; }, 3000));
+        }
+    }
+}
+
+TEST_F (PluginEditorUpdateTest, AFailedCheckIsStillRecorded)
+{
+    server.setReply ("lastVersion.php", { 500, "down", 0 });
+    const auto before = juce::Time::currentTimeMillis();
+
+    auto editor = openEditor (0.0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return setting (ids::lastVersionCheck).toString().getLargeIntValue() >= before; }, 3000));
+    pumpMessagesFor (200);
+    EXPECT_EQ (requestsFor ("changeLogWin.php"), 0u);
+    EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
+}
+
+TEST_F (PluginEditorUpdateTest, TheChangeLogIsFetchedForAFreshReleaseOrAfterAWeek)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    struct Case
+    {
+        const char* what;
+        juce::int64 releasedAgo, changeLogAgo;
+        bool newer, expectChangeLog;
+    };
+
+    const Case cases[] = {
+        { "released 2 hours ago, log shown yesterday", 2 * 3'600'000, dayMs, true, true },
+        { "released 3 days ago, log 6 days ago", 3 * dayMs, 6 * dayMs, true, false },
+        { "released 3 days ago, log 8 days ago", 3 * dayMs, 8 * dayMs, true, true },
+        { "released 3 days ago, log never fetched", 3 * dayMs, now, true, true },
+        { "no newer version", 2 * 3'600'000, 8 * dayMs, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto version = c.newer ? "1.2.0" : "1.1.0";
+        server.setReply ("lastVersion.php", { 200, juce::String ("winVersion:") + version + ";winReleaseDate:" + juce::String (now - c.releasedAgo), 0 });
+        server.setReply ("changeLogWin.php", { 200, "Version 1.2.0: new colour maps", 0 });
+
+        auto& settings = processor.globalSettings.getTree();
+        settings.setProperty (ids::lastVersionCheck, "0", nullptr);
+        settings.setProperty (ids::lastChangeLogTime, juce::String (now - c.changeLogAgo), nullptr);
+        const auto logsBefore = requestsFor ("changeLogWin.php");
+
+        auto editor = openEditor (0.0);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return setting (ids::lastVersionCheck).toString().getLargeIntValue() >= now; }, 3000));
+
+        if (c.expectChangeLog)
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->getChangeLogComponent().isVisible(); }, 3000));
+            EXPECT_EQ (requestsFor ("changeLogWin.php"), logsBefore + 1);
+            EXPECT_GE (setting (ids::lastChangeLogTime).toString().getLargeIntValue(), now);
+        }
+        else
+        {
+            pumpMessagesFor (400);
+            EXPECT_EQ (requestsFor ("changeLogWin.php"), logsBefore);
+            EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
+        }
+    }
+}
+
+TEST_F (PluginEditorUpdateTest, AChangeLogThatNeverArrivesIsNotRecordedAsFetched)
+{
+    const auto now = juce::Time::currentTimeMillis();
+    server.setReply ("lastVersion.php", { 200, "winVersion:1.2.0;winReleaseDate:" + juce::String (now), 0 });
+    server.setReply ("changeLogWin.php", { 404, "gone", 0 });
+    processor.globalSettings.getTree().setProperty (ids::lastChangeLogTime, "5", nullptr);
+
+    auto editor = openEditor (0.0);
+    // The version reply reaches the editor on the message thread, which then asks for the log.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server.getRequests().size() >= 2; }, 3000));
+    pumpMessagesFor (400);
+
+    EXPECT_EQ (setting (ids::lastChangeLogTime).toString(), "5");
+    EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
+}
+
+TEST_F (PluginEditorUpdateTest, ClosingDuringARequestToASilentServerReturnsAtOnce)
+{
+    server.setReply ("lastVersion.php", { 200, "winVersion:1.2.0", 60'000 });
+
+    auto editor = openEditor (0.0);
+    ASSERT_TRUE (server.waitForRequests (1, 3000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    editor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+}
+
+//==============================================================================
+class ChangeLogOverlayTest : public PluginEditorTest
+{
+protected:
+    void TearDown() override { PlatformLauncher::setLaunchFunctionForTesting ({}); }
+
+    std::unique_ptr<TestEditor> openWithOverlay (const juce::String& changeLog)
+    {
+        PlatformLauncher::setLaunchFunctionForTesting ([this] (const juce::StringArray& args)
+                                                       {
+                                                           launches.add (args.joinIntoString (" "));
+                                                           return true;
+                                                       });
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        editor->changeLogReceived (editor->getUpdateChecker(), changeLog);
+        return editor;
+    }
+
+    juce::StringArray launches;
+};
+
+TEST_F (ChangeLogOverlayTest, ShowsOnlyANonEmptyChangeLogAndBlocksEverythingElse)
+{
+    auto editor = openWithOverlay ({});
+    auto& overlay = editor->getChangeLogComponent();
+    EXPECT_FALSE (overlay.isVisible());
+
+    editor->child.setEnabled (false); // disabled by the derived editor for its own reasons
+    editor->changeLogReceived (editor->getUpdateChecker(), "Version 1.2.0");
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
+    EXPECT_FALSE (editor->child.isEnabled());
+    EXPECT_TRUE (overlay.isEnabled());
+    EXPECT_TRUE (overlay.closeButton.isEnabled());
+
+    overlay.closeButton.triggerClick();
+    pumpMessagesUntil ([&] { return ! overlay.isVisible(); });
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_TRUE (editor->child.isEnabled());
+    EXPECT_TRUE (launches.isEmpty());
+}
+
+TEST_F (ChangeLogOverlayTest, ProceedOpensTheProductPageThroughTheLauncherAndHides)
+{
+    auto editor = openWithOverlay ("Version 1.2.0");
+    auto& overlay = editor->getChangeLogComponent();
+    ASSERT_TRUE (overlay.isVisible());
+
+    overlay.proceedButton.triggerClick();
+    pumpMessagesUntil ([&] { return ! overlay.isVisible(); });
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (launches, juce::StringArray ("xdg-open https://www.vaskor.invalid/nure"));
+
+    // An empty address opens nothing and still hides.
+    overlay.setDownloadUrl ({});
+    editor->showChangeLog (true);
+    overlay.proceedButton.triggerClick();
+    pumpMessagesUntil ([&] { return ! overlay.isVisible(); });
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (launches.size(), 1);
+}
+
+TEST_F (ChangeLogOverlayTest, LayoutAndColoursFollowTheIntegerRules)
+{
+    auto editor = openWithOverlay ("Version 1.2.0\nNew colour maps");
+    auto& overlay = editor->getChangeLogComponent();
+    ASSERT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1050, 578));
+
+    // Panel: 157, 86, 735 x 404; margin min(32, 58) = 32; inner 189, 118, 671 x 340;
+    // row 40, gap 13; title 40 high; text from 118 + 40 + 13 = 171.
+    EXPECT_EQ (overlay.getPanelBounds(), juce::Rectangle<int> (157, 86, 735, 404));
+    EXPECT_EQ (overlay.titleLabel.getBounds(), juce::Rectangle<int> (189, 118, 671, 40));
+
+    // Buttons on one row at the bottom of the inner area, right-aligned, the proceed button
+    // right-aligned in the room left of the close button less one row height; both wide enough
+    // for their text at the row height (fitted into their width, never squeezed below it).
+    const auto close = overlay.closeButton.getBounds(), proceed = overlay.proceedButton.getBounds();
+    EXPECT_EQ (close.getY(), 418);
+    EXPECT_EQ (close.getHeight(), 40);
+    EXPECT_EQ (close.getRight(), 189 + 671);
+    EXPECT_EQ (proceed.getY(), 418);
+    EXPECT_EQ (proceed.getHeight(), 40);
+    EXPECT_EQ (proceed.getRight(), 189 + 671 - close.getWidth() - 40);
+    const auto textWidth = [] (juce::TextButton& b)
+    { return juce::roundToInt (b.getLookAndFeel().getTextButtonFont (b, 40).getStringWidthFloat (b.getButtonText())); };
+    EXPECT_GE (close.getWidth(), textWidth (overlay.closeButton));
+    EXPECT_GE (proceed.getWidth(), textWidth (overlay.proceedButton));
+    EXPECT_GE (overlay.proceedButton.getLookAndFeel().getTextButtonFont (overlay.proceedButton, 40).getHeight(), 20.0f);
+
+    // Left after title, gap and buttons: 340 - 40 - 13 - 40 = 247; less the gap above the buttons.
+    EXPECT_EQ (overlay.textDisplay.getBounds(), juce::Rectangle<int> (189, 171, 671, 234));
+
+    EXPECT_EQ (overlay.textDisplay.findColour (ChangeLogColourIds::textBackgroundColourId), juce::Colour (0xff0f0f0f));
+    EXPECT_EQ (overlay.textDisplay.findColour (ChangeLogColourIds::textColourId), juce::Colour (0xffcfcfcf));
+    EXPECT_EQ (overlay.textDisplay.textEditor.findColour (juce::TextEditor::textColourId), juce::Colour (0xffcfcfcf));
+    EXPECT_TRUE (overlay.textDisplay.textEditor.isReadOnly());
+
+    // A light panel gets dark text.
+    overlay.setColour (ChangeLogColourIds::panelColourId, juce::Colour (0xffdddddd));
+    EXPECT_LT (overlay.textDisplay.findColour (ChangeLogColourIds::textColourId).getPerceivedBrightness(), 0.5f);
+
+    // The backdrop dims at 40 % and the panel is drawn in its colour.
+    overlay.removeColour (ChangeLogColourIds::panelColourId);
+    const auto snapshot = overlay.createComponentSnapshot (overlay.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ (snapshot.getPixelAt (5, 5).getAlpha(), 102);
+    EXPECT_EQ (snapshot.getPixelAt (170, 300).withAlpha ((juce::uint8) 255), juce::Colour (0xff111111));
+}
+
+TEST_F (ChangeLogOverlayTest, ATinyOverlayGivesTheTextWhatIsLeft)
+{
+    UpdateChangeLogComponent overlay;
+    overlay.setBounds (0, 0, 40, 40); // panel 28 x 28, margin 2, inner 24: row 2, gap 0
+    EXPECT_EQ (overlay.titleLabel.getHeight(), 2);
+    EXPECT_EQ (overlay.textDisplay.getHeight(), 24 - 2 - 2);
+
+    overlay.setBounds (0, 0, 12, 12); // panel 8 x 8, no margin, inner below 9 pixels: no rows at all
+    EXPECT_EQ (overlay.titleLabel.getHeight(), 0);
+    EXPECT_EQ (overlay.closeButton.getHeight(), 0);
+    EXPECT_EQ (overlay.textDisplay.getBounds(), juce::Rectangle<int> (1, 1, 8, 8));
+}
+} // namespace
+} // namespace vk::pluginCore
