@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/HostRecorder.h"
+
 #include "tests/framework/StateTestProcessor.h"
 
 namespace vk::pluginCore::test
@@ -59,51 +61,5 @@ public:
     float get (const juce::String& id) { return apvts.getRawParameterValue (id)->load(); }
 };
 
-/** What the host hears from a processor: gesture starts and ends and value changes,
-    each as "begin <id>", "set <id>" or "end <id>", in order. */
-class HostRecorder : public juce::AudioProcessorListener
-{
-public:
-    explicit HostRecorder (ControlTestProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostRecorder() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { record ("set", index); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { record ("begin", index); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { record ("end", index); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    /** The events for one parameter, with each run of "set" folded into one. */
-    juce::StringArray foldedEventsFor (const juce::String& id) const
-    {
-        juce::StringArray folded;
-        for (auto& e : events)
-        {
-            if (! e.endsWith (" " + id))
-                continue;
-            if (e.startsWith ("set") && folded.size() > 0 && folded[folded.size() - 1].startsWith ("set"))
-                continue;
-            folded.add (e);
-        }
-        return folded;
-    }
-
-    /** True when the parameter saw exactly one gesture with changes inside it and none outside. */
-    bool sawOneCompleteGesture (const juce::String& id) const
-    {
-        return foldedEventsFor (id) == juce::StringArray { "begin " + id, "set " + id, "end " + id };
-    }
-
-    bool sawNothingFor (const juce::String& id) const { return foldedEventsFor (id).isEmpty(); }
-
-    juce::StringArray events;
-
-private:
-    void record (const char* what, int index)
-    {
-        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]);
-        events.add (juce::String (what) + " " + (p != nullptr ? p->paramID : juce::String (index)));
-    }
-
-    ControlTestProcessor& processor;
-};
+using vk::test::HostRecorder;
 } // namespace vk::pluginCore::test

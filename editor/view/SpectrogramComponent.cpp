@@ -1,0 +1,267 @@
+#include "editor/view/SpectrogramComponent.h"
+
+#include "editor/view/FrequencyLabels.h"
+#include "engine/Params.h"
+#include "engine/analysis/AnalysisRhythm.h"
+
+namespace vk::nure
+{
+SpectrogramComponent::SpectrogramComponent (AudioPluginAudioProcessor& p, FFTProcessor& fft, SpectrogramImageBuilder& builder)
+    : processor (p), fftProcessor (fft), imageBuilder (builder)
+{
+    visibilityObserver = std::make_unique<pluginCore::GuiUtils::ComponentVisibilityObserver> (*this);
+    visibilityObserver->onVisibilityChanged = [this] (bool isShowing) { showingChanged (isShowing); };
+
+    fftProcessor.onSampleRateChanged = [this] (double) { updateAnalysisRate(); };
+    fftProcessor.flushFifos();
+
+    auto& tree = processor.apvts;
+    modeParam = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParameterIDs::mode.getParamID()));
+    modeAttachment = processor.createParameterAttachment (ParameterIDs::mode.getParamID(), [this] (float) { updateAnalysisRate(); });
+    fftSizeParam = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParameterIDs::fftSize.getParamID()));
+    fftSizeAttachment = processor.createParameterAttachment (ParameterIDs::fftSize.getParamID(), [this] (float) { updateAnalysisRate(); });
+    freezeParam = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (ParameterIDs::freeze.getParamID()));
+    freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [] (float) {});
+    speedParam = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParameterIDs::speed.getParamID()));
+    speedAttachment = processor.createParameterAttachment (ParameterIDs::speed.getParamID(), [this] (float) { updateAnalysisRate(); });
+
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    setOpaque (true);
+}
+
+SpectrogramComponent::~SpectrogramComponent()
+{
+    stopImageThread();
+    fftProcessor.onSampleRateChanged = nullptr;
+    vBlankAttachment = {};
+    speedAttachment.reset();
+    freezeAttachment.reset();
+    fftSizeAttachment.reset();
+    modeAttachment.reset();
+    visibilityObserver.reset();
+}
+
+void SpectrogramComponent::stopImageThread()
+{
+    imageBuilder.stopThread (1000);
+}
+
+void SpectrogramComponent::showingChanged (bool isShowing)
+{
+    if (isShowing)
+    {
+        fftProcessor.flushFifos();
+        vBlankAttachment = juce::VBlankAttachment (this, [this]
+                                                   {
+                                                       // JUCE 7 gives no time stamp: the refresh reads the clock itself.
+                                                       refresh (juce::Time::getMillisecondCounterHiRes() * 0.001);
+                                                   });
+
+        if (! imageBuilder.isThreadRunning())
+            imageBuilder.startThread (juce::Thread::Priority::high);
+
+        processor.analysisSuspended = false;
+    }
+    else
+    {
+        processor.analysisSuspended = true;
+        vBlankAttachment = {};
+        stopImageThread();
+    }
+}
+
+void SpectrogramComponent::refresh (double timeSeconds)
+{
+    if (timeSeconds - lastRepaintTime < minimumRepaintInterval)
+        return;
+
+    // Only a newly published picture is worth a repaint.
+    if (! imageBuilder.getImageBuffer().acquireNewest())
+        return;
+
+    lastRepaintTime = timeSeconds;
+    ++repaintCount;
+    repaint();
+}
+
+void SpectrogramComponent::setHiDPI (bool shouldBeOn)
+{
+    if (shouldBeOn == hiDPI)
+        return;
+
+    hiDPI = shouldBeOn;
+    updateAnalysisRate();
+    requestImageSize();
+}
+
+void SpectrogramComponent::updateAnalysisRate()
+{
+    if (modeParam == nullptr || fftSizeParam == nullptr)
+        return;
+
+    // The size the analysis really uses (a blank choice, reachable only through automation,
+    // analyses with the largest size): the hop must be made for that size, not for none.
+    const auto fftSize = Params::fftSizeForChoice ((float) fftSizeParam->getIndex());
+    const auto sampleRate = fftProcessor.sampleRate.load();
+    const auto speed = speedParam != nullptr ? speedParam->get() : 0.0f;
+
+    const auto rhythm = AnalysisRhythm::compute (speed, modeParam->getIndex() != 0, fftSize, sampleRate, hiDPI);
+    samplesPerColumn = rhythm.samplesPerColumn;
+    hopSize = rhythm.hopSize;
+
+    if (hopSize <= 0)
+        return;
+
+    if (fftProcessor.hopSize.load() != hopSize)
+        fftProcessor.setHopSize (hopSize);
+
+    imageBuilder.setFramesPerColumn (rhythm.framesPerColumn);
+}
+
+void SpectrogramComponent::requestImageSize()
+{
+    if (hopSize <= 0 || samplesPerColumn <= 0 || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const auto s = hiDPI ? 2 : 1;
+    imageBuilder.setImageSize (getWidth() * s, getHeight() * s);
+}
+
+void SpectrogramComponent::resized()
+{
+    requestImageSize();
+}
+
+juce::String SpectrogramComponent::getReadoutText (juce::Point<float> position) const
+{
+    const auto height = (float) getHeight();
+
+    if (height <= 0.0f)
+        return frequencyToReadoutText (0.0);
+
+    const auto y = juce::jlimit (0.0f, height, position.y + 0.5f);
+    const auto hz = imageBuilder.getFrequencyScale().positionToFrequency (1.0f - y / height);
+    return frequencyToReadoutText ((double) hz);
+}
+
+juce::MouseEvent SpectrogramComponent::withStoredPosition (const juce::MouseEvent& e)
+{
+    mousePosition = { juce::jlimit (0.0f, (float) getWidth(), e.position.x), e.position.y };
+    return e.withNewPosition (mousePosition);
+}
+
+void SpectrogramComponent::mouseMove (const juce::MouseEvent& e)
+{
+    const auto moved = withStoredPosition (e);
+
+    if (e.mouseWasDraggedSinceMouseDown() || e.mods.isRightButtonDown())
+        return;
+
+    if (onMouseMove)
+        onMouseMove (moved, getReadoutText (mousePosition));
+}
+
+void SpectrogramComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto moved = withStoredPosition (e);
+
+    if (crosshairVisible)
+        repaint();
+
+    if (! e.mods.isRightButtonDown() && onMouseDrag)
+        onMouseDrag (moved, getReadoutText (mousePosition));
+}
+
+void SpectrogramComponent::mouseDown (const juce::MouseEvent& e)
+{
+    const auto moved = withStoredPosition (e);
+
+    if (e.mods.isRightButtonDown())
+        return;
+
+    if (e.mods.isShiftDown())
+    {
+        if (freezeAttachment != nullptr && freezeParam != nullptr)
+            freezeAttachment->setValueAsCompleteGesture (freezeParam->get() ? 0.0f : 1.0f);
+        return;
+    }
+
+    if (onMouseDrag)
+    {
+        crosshairVisible = true;
+        setMouseCursor (juce::MouseCursor::NoCursor);
+        repaint();
+        onMouseDrag (moved, getReadoutText (mousePosition));
+    }
+}
+
+void SpectrogramComponent::mouseUp (const juce::MouseEvent& e)
+{
+    if (crosshairVisible)
+        repaint();
+
+    crosshairVisible = false;
+    setMouseCursor (juce::MouseCursor::CrosshairCursor);
+
+    if (onMouseUp)
+        onMouseUp (e);
+}
+
+void SpectrogramComponent::mouseEnter (const juce::MouseEvent& e)
+{
+    if (onMouseEnter)
+        onMouseEnter (e);
+}
+
+void SpectrogramComponent::mouseExit (const juce::MouseEvent& e)
+{
+    if (! onMouseExit)
+        return;
+
+    // A drag that leaves the view keeps its readout.
+    for (auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* under = source.getComponentUnderMouse();
+
+        if (under != nullptr && (under == this || isParentOf (under))
+            && (source.getCurrentModifiers().isAnyMouseButtonDown() || ! source.isMouse()))
+            return;
+    }
+
+    onMouseExit (e);
+}
+
+void SpectrogramComponent::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (resamplingQuality);
+
+    const auto& slot = imageBuilder.getImageBuffer().getConsumerSlot();
+    const auto area = slot.pictureArea;
+
+    if (slot.image.isValid() && ! area.isEmpty())
+    {
+        // The slot may be wider than the picture; the component's clip keeps the rest out.
+        // No sub-image is made, so nothing is allocated per frame.
+        if (area.getWidth() == getWidth() && area.getHeight() == getHeight())
+            g.drawImageAt (slot.image, -area.getX(), -area.getY());
+        else
+            g.drawImageTransformed (slot.image,
+                                    juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY())
+                                        .scaled ((float) getWidth() / (float) area.getWidth(),
+                                                 (float) getHeight() / (float) area.getHeight()));
+    }
+    else
+    {
+        g.fillAll (juce::Colours::black);
+    }
+
+    if (crosshairVisible)
+    {
+        g.setColour (juce::Colour (0xff808080));
+        const auto t = hiDPI ? 0.5f : 1.0f;
+        const auto snap = [this] (float v) { return hiDPI ? std::round (2.0f * v) * 0.5f : std::round (v); };
+        g.fillRect (juce::Rectangle<float> (0.0f, snap (mousePosition.y), (float) getWidth(), t));
+        g.fillRect (juce::Rectangle<float> (snap (mousePosition.x), 0.0f, t, (float) getHeight()));
+    }
+}
+} // namespace vk::nure

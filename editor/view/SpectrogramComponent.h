@@ -1,0 +1,104 @@
+#pragma once
+
+#include "engine/AudioPluginAudioProcessor.h"
+#include "framework/gui/GuiUtils.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace vk::nure
+{
+/** The live spectrogram: paints the newest picture the image thread "ima" published, on the
+    display's refresh (at most every 10 ms, and only when a new picture is there).
+
+    It owns the analysis rhythm: while it is really on screen (its window shown, see
+    GuiUtils::ComponentVisibilityObserver) the queues are flushed, "ima" runs and the audio
+    thread feeds the analysis; while it is hidden the analysis is suspended and "ima" stopped.
+    It derives the hop and frames per column from "speed", "mode", "fftSize", the sample rate and
+    double resolution, and asks "ima" for a picture of its own size (twice it at double resolution).
+    Mouse positions become frequency readouts that its owner shows; shift-click toggles "freeze".
+
+    Message thread only.
+*/
+class SpectrogramComponent : public juce::Component
+{
+public:
+    SpectrogramComponent (AudioPluginAudioProcessor&, FFTProcessor&, SpectrogramImageBuilder&);
+    ~SpectrogramComponent() override;
+
+    /** Hover readout (event moved to the readout position, readout text). */
+    std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseMove;
+    /** Readout while a button is held (also called on the press). */
+    std::function<void (const juce::MouseEvent&, const juce::String&)> onMouseDrag;
+    std::function<void (const juce::MouseEvent&)> onMouseUp, onMouseEnter, onMouseExit;
+
+    /** The visibility observer's report: on screen or not. */
+    void showingChanged (bool isShowing);
+
+    /** Double resolution: the picture is made at twice the component's size. */
+    void setHiDPI (bool shouldBeOn);
+    bool isHiDPI() const noexcept { return hiDPI; }
+
+    /** Recomputes the hop and frames per column and sends them to the analysis. */
+    void updateAnalysisRate();
+
+    /** Asks "ima" for a picture of this component's size (twice it at double resolution). */
+    void requestImageSize();
+
+    /** Stops "ima" (1000 ms time-out) before anything it reports to goes away. */
+    void stopImageThread();
+
+    /** The readout text for a position in this component. */
+    juce::String getReadoutText (juce::Point<float> position) const;
+
+    int getSamplesPerColumn() const noexcept { return samplesPerColumn; }
+    int getHopSize() const noexcept { return hopSize; }
+    bool isCrosshairVisible() const noexcept { return crosshairVisible; }
+    juce::Point<float> getMousePosition() const noexcept { return mousePosition; }
+    int getRepaintCount() const noexcept { return repaintCount; }
+
+    /** The display-refresh callback; time in seconds. */
+    void refresh (double timeSeconds);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Least time between two refresh repaints, in seconds. */
+    static constexpr double minimumRepaintInterval = 0.01;
+
+private:
+    juce::MouseEvent withStoredPosition (const juce::MouseEvent&);
+
+    AudioPluginAudioProcessor& processor;
+    std::unique_ptr<pluginCore::GuiUtils::ComponentVisibilityObserver> visibilityObserver;
+    bool crosshairVisible = false;
+    juce::Point<float> mousePosition;
+    bool hiDPI = false;
+    int samplesPerColumn = 0;
+    int hopSize = 0;
+    juce::Graphics::ResamplingQuality resamplingQuality = juce::Graphics::lowResamplingQuality;
+    juce::AudioParameterChoice* modeParam = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> modeAttachment;
+    juce::AudioParameterChoice* fftSizeParam = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> fftSizeAttachment;
+    juce::AudioParameterBool* freezeParam = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> freezeAttachment;
+    juce::AudioParameterFloat* speedParam = nullptr;
+    std::unique_ptr<juce::ParameterAttachment> speedAttachment;
+    FFTProcessor& fftProcessor;
+    SpectrogramImageBuilder& imageBuilder;
+    juce::VBlankAttachment vBlankAttachment;
+    double lastRepaintTime = 0.0;
+    int repaintCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramComponent)
+};
+} // namespace vk::nure

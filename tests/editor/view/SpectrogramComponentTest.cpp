@@ -1,0 +1,242 @@
+#include "editor/view/FrequencyLabels.h"
+#include "editor/view/SpectrogramComponent.h"
+#include "engine/Params.h"
+#include "tests/support/HostRecorder.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/MouseEvents.h"
+#include "tests/support/TestEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace vk::nure
+{
+namespace
+{
+using test::makeMouseEvent;
+
+void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id.getParamID());
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** Puts a picture of the given size into the builder's hand-over as "ima" would, filled with a
+    colour, and publishes it. */
+void publishPicture (SpectrogramImageBuilder& builder, int width, int height, juce::Colour colour, int slack = 0)
+{
+    auto& buffer = builder.getImageBuffer();
+    auto& slot = buffer.getProducerSlot();
+    slot.image = juce::Image (juce::Image::RGB, width + slack, height, true);
+    juce::Graphics g (slot.image);
+    g.fillAll (juce::Colours::red); // the slack around the picture must never show
+    g.setColour (colour);
+    g.fillRect (slack, 0, width, height);
+    slot.pictureArea = { slack, 0, width, height };
+    buffer.publish();
+}
+
+class SpectrogramComponentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 512);
+        test::pumpMessagesFor (20);
+    }
+
+    AudioPluginAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (SpectrogramComponentTest, TheRateFollowsSpeedModeSizeSampleRateAndDoubleResolution)
+{
+    struct Case
+    {
+        double rate;
+        float speed;
+        int mode, fftChoice;
+        bool hiDPI;
+        int samplesPerColumn, hop, framesPerColumn;
+    };
+
+    const Case cases[] = {
+        { 44100, 0, 0, 3, false, 2205, 2205, 1 }, { 44100, 0, 0, 3, true, 1103, 1103, 1 },
+        { 44100, 0, 1, 3, false, 2205, 275, 8 },  { 44100, 0, 1, 3, true, 1103, 136, 8 },
+        { 44100, 0, 1, 5, false, 2205, 1100, 2 }, { 44100, 30, 1, 3, false, 733, 364, 2 },
+        { 48000, 30, 1, 3, false, 798, 198, 4 },  { 48000, 60, 1, 3, true, 111, 96, 1 },
+        { 48000, 100, 0, 0, false, 120, 120, 1 }, { 44100, 60, 0, 3, false, 203, 203, 1 },
+        // A blank size choice analyses with the largest size: the hop is made for it.
+        { 44100, 0, 1, 8, false, 2205, 1100, 2 },
+    };
+
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+
+    for (const auto& c : cases)
+    {
+        const auto tag = juce::String (c.rate) + " Hz, speed " + juce::String (c.speed) + ", mode " + juce::String (c.mode)
+                         + ", size " + juce::String (c.fftChoice) + (c.hiDPI ? ", 2x" : "");
+        processor.prepareToPlay (c.rate, 512);
+        test::pumpMessagesFor (10); // the rate change reaches the view through the message thread
+        setParameter (processor, ParameterIDs::speed, c.speed);
+        setParameter (processor, ParameterIDs::mode, (float) c.mode);
+        setParameter (processor, ParameterIDs::fftSize, (float) c.fftChoice);
+        view.setHiDPI (c.hiDPI);
+        view.updateAnalysisRate();
+
+        EXPECT_EQ (view.getSamplesPerColumn(), c.samplesPerColumn) << tag;
+        EXPECT_EQ (view.getHopSize(), c.hop) << tag;
+        EXPECT_EQ (processor.fftProcessor.hopSize.load(), c.hop) << tag;
+        EXPECT_EQ (processor.imageBuilder.getFramesPerColumn(), c.framesPerColumn) << tag;
+    }
+}
+
+TEST_F (SpectrogramComponentTest, TheImageIsAskedForAtTheViewSizeOrTwiceIt)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (300, 200);
+    processor.imageBuilder.processPass(); // what "ima" does with a size request
+    EXPECT_EQ (processor.imageBuilder.getImageWidth(), 300);
+    EXPECT_EQ (processor.imageBuilder.getImageHeight(), 200);
+
+    view.setHiDPI (true);
+    processor.imageBuilder.processPass();
+    EXPECT_EQ (processor.imageBuilder.getImageWidth(), 600);
+    EXPECT_EQ (processor.imageBuilder.getImageHeight(), 400);
+}
+
+TEST_F (SpectrogramComponentTest, TheAnalysisRunsExactlyWhileTheViewIsOnScreen)
+{
+    vk::test::BareEditor editor (600, 400);
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    editor.addAndMakeVisible (view);
+    view.setBounds (0, 0, 600, 400);
+
+    ASSERT_TRUE (processor.analysisSuspended.load());
+    EXPECT_FALSE (processor.imageBuilder.isThreadRunning());
+
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! processor.analysisSuspended.load(); }, 3000));
+    EXPECT_TRUE (processor.imageBuilder.isThreadRunning());
+
+    view.setVisible (false);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return processor.analysisSuspended.load(); }, 3000));
+    EXPECT_FALSE (processor.imageBuilder.isThreadRunning());
+
+    view.setVisible (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! processor.analysisSuspended.load(); }, 3000));
+
+    editor.removeFromDesktop();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return processor.analysisSuspended.load(); }, 3000));
+    EXPECT_FALSE (processor.imageBuilder.isThreadRunning());
+}
+
+TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyForANewPictureAndAtMostEvery10Ms)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (100, 50);
+
+    view.refresh (1.0);
+    EXPECT_EQ (view.getRepaintCount(), 0) << "nothing published yet";
+
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green);
+    view.refresh (1.0);
+    EXPECT_EQ (view.getRepaintCount(), 1);
+
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::blue);
+    view.refresh (1.005);
+    EXPECT_EQ (view.getRepaintCount(), 1) << "two refreshes 5 ms apart repaint once";
+    view.refresh (1.011);
+    EXPECT_EQ (view.getRepaintCount(), 2);
+
+    view.refresh (1.05);
+    EXPECT_EQ (view.getRepaintCount(), 2) << "no new picture, no repaint";
+}
+
+TEST_F (SpectrogramComponentTest, PaintsThePictureOnlyUnscaledOrScaledToTheView)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (80, 40);
+
+    publishPicture (processor.imageBuilder, 80, 40, juce::Colours::green, 16);
+    view.refresh (10.0);
+    auto snapshot = view.createComponentSnapshot (view.getLocalBounds());
+    EXPECT_EQ (snapshot.getPixelAt (0, 0), juce::Colours::green);
+    EXPECT_EQ (snapshot.getPixelAt (79, 39), juce::Colours::green);
+
+    // A double-resolution picture is drawn scaled down to the view.
+    publishPicture (processor.imageBuilder, 160, 80, juce::Colours::blue, 16);
+    view.refresh (20.0);
+    snapshot = view.createComponentSnapshot (view.getLocalBounds());
+    for (const auto p : { juce::Point<int> (0, 0), juce::Point<int> (40, 20), juce::Point<int> (79, 39) })
+    {
+        const auto c = snapshot.getPixelAt (p.x, p.y);
+        EXPECT_LE (c.getRed(), 8) << p.toString();  // nothing of the slack beside the picture
+        EXPECT_GE (c.getBlue(), 240) << p.toString();
+    }
+}
+
+TEST_F (SpectrogramComponentTest, ReadoutReadsTheScaleAtThePointerWithTheEndsHeld)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (200, 100);
+    const auto& scale = processor.imageBuilder.getFrequencyScale();
+
+    struct Case
+    {
+        float y, position;
+    };
+
+    for (const auto& c : { Case { -0.5f, 1.0f }, Case { -30.0f, 1.0f }, Case { 0.0f, 1.0f - 0.5f / 100.0f },
+                           Case { 49.5f, 0.5f }, Case { 99.5f, 0.0f }, Case { 400.0f, 0.0f } })
+        EXPECT_EQ (view.getReadoutText ({ 10.0f, c.y }), frequencyToReadoutText (scale.positionToFrequency (c.position))) << c.y;
+}
+
+TEST_F (SpectrogramComponentTest, MouseGivesReadoutsCrosshairAndShiftClickFreezes)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (200, 100);
+    juce::StringArray moves, drags;
+    view.onMouseMove = [&] (const juce::MouseEvent& e, const juce::String& text) { moves.add (e.position.toString() + " " + text); };
+    view.onMouseDrag = [&] (const juce::MouseEvent& e, const juce::String& text) { drags.add (e.position.toString() + " " + text); };
+
+    view.mouseMove (makeMouseEvent (view, { 250.0f, 20.0f }));
+    ASSERT_EQ (moves.size(), 1);
+    EXPECT_TRUE (moves[0].startsWith ("200, 20 ")) << moves[0]; // x held inside the view
+    EXPECT_EQ (view.getMousePosition(), juce::Point<float> (200.0f, 20.0f));
+
+    // A right press or drag gives no readout and no crosshair.
+    view.mouseDown (makeMouseEvent (view, { 30.0f, 30.0f }, test::rightButton));
+    view.mouseDrag (makeMouseEvent (view, { 35.0f, 30.0f }, test::rightButton, true));
+    EXPECT_TRUE (drags.isEmpty());
+    EXPECT_FALSE (view.isCrosshairVisible());
+
+    // A left press shows the crosshair and the readout follows the drag.
+    view.mouseDown (makeMouseEvent (view, { 30.0f, 30.0f }, test::leftButton));
+    EXPECT_TRUE (view.isCrosshairVisible());
+    view.mouseDrag (makeMouseEvent (view, { 40.0f, 60.0f }, test::leftButton, true));
+    EXPECT_EQ (drags.size(), 2);
+    view.mouseMove (makeMouseEvent (view, { 45.0f, 60.0f }, {}, true)); // moves the crosshair, but is no hover
+    EXPECT_EQ (moves.size(), 1);
+
+    const auto snapshot = view.createComponentSnapshot (view.getLocalBounds());
+    EXPECT_EQ (snapshot.getPixelAt (5, 60), juce::Colour (0xff808080));
+    EXPECT_EQ (snapshot.getPixelAt (45, 5), juce::Colour (0xff808080));
+    EXPECT_NE (snapshot.getPixelAt (5, 5), juce::Colour (0xff808080));
+
+    view.mouseUp (makeMouseEvent (view, { 40.0f, 60.0f }, test::leftButton, true));
+    EXPECT_FALSE (view.isCrosshairVisible());
+
+    // Shift-click toggles "freeze" as one host gesture, without readout or crosshair.
+    test::HostRecorder host (processor);
+    view.mouseDown (makeMouseEvent (view, { 30.0f, 30.0f }, test::shiftLeftButton));
+    EXPECT_TRUE (processor.apvts.getRawParameterValue ("freeze")->load() >= 0.5f);
+    EXPECT_TRUE (host.sawOneCompleteGesture ("freeze"));
+    EXPECT_FALSE (view.isCrosshairVisible());
+    EXPECT_EQ (drags.size(), 2);
+
+    view.mouseUp (makeMouseEvent (view, { 30.0f, 30.0f }, test::shiftLeftButton));
+    view.mouseDown (makeMouseEvent (view, { 30.0f, 30.0f }, test::shiftLeftButton));
+    EXPECT_LT (processor.apvts.getRawParameterValue ("freeze")->load(), 0.5f);
+}
+} // namespace vk::nure
