@@ -1,0 +1,347 @@
+#include "framework/gui/PresetsBar.h"
+
+#include "framework/gui/DesignScale.h"
+#include "framework/gui/FileSorter.h"
+#include "framework/gui/FrameworkIcons.h"
+#include "framework/platform/PlatformLauncher.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace vk::pluginCore
+{
+namespace
+{
+// The folder a link leads to, so that two ways into one folder are recognised as one.
+juce::String canonicalFolderPath (const juce::File& folder)
+{
+    std::error_code error;
+    const auto canonical = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
+    return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
+}
+
+// Writing goes through a temporary file in the same folder that then replaces the preset, so
+// both the folder and the file must be writable (a preset made read-only stays untouched).
+bool canWritePreset (const juce::File& file)
+{
+    return file.existsAsFile() && file.hasWriteAccess() && file.getParentDirectory().hasWriteAccess();
+}
+} // namespace
+
+//==============================================================================
+PresetsBar::PresetsBar (PresetsManager& manager) : presetsManager (&manager)
+{
+    showWarning = [this] (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, this);
+    };
+
+    for (auto* button : { static_cast<juce::Button*> (&previousButton), static_cast<juce::Button*> (&menuButton),
+                          static_cast<juce::Button*> (&nextButton) })
+    {
+        button->addListener (this);
+        addAndMakeVisible (button);
+    }
+
+    presetsManager->addListener (this);
+    colourChanged();
+    updatePresetName();
+}
+
+PresetsBar::~PresetsBar()
+{
+    presetsManager->removeListener (this);
+    cancelPendingUpdate();
+}
+
+//==============================================================================
+juce::String PresetsBar::getPresetName (const juce::File& presetFile)
+{
+    return presetFile.getFileNameWithoutExtension();
+}
+
+bool PresetsBar::isInitPreset (const juce::File& file) const
+{
+    // Compared by path, letter case included, as this system tells files apart.
+    const auto& initPath = presetsManager->getFolders().initPresetFile;
+    return juce::File::isAbsolutePath (initPath) && file.getFullPathName() == juce::File (initPath).getFullPathName();
+}
+
+void PresetsBar::buildPresetsMenu()
+{
+    presetsMenu.clear();
+    presetFiles.clear();
+
+    const auto current = presetsManager->getCurrentPresetFile();
+    const auto& folders = presetsManager->getFolders();
+
+    presetsMenu.addItem (saveItemId, juce::translate ("Save"),
+                         presetsManager->isCurrentPresetAUserPreset() && canWritePreset (current));
+    presetsMenu.addItem (saveAsItemId, juce::translate ("Save as") + "...");
+    presetsMenu.addSeparator();
+
+    if (folders.initPresetFile.isNotEmpty() && juce::File::isAbsolutePath (folders.initPresetFile)
+        && presetsManager->isPresetFile (juce::File (folders.initPresetFile)))
+        presetsMenu.addItem (initItemId, juce::translate ("Init"));
+
+    presetsMenu.addItem (showLocationItemId, juce::translate ("Show presets location") + "...");
+
+    firstPresetItemId = 5;
+    int itemId = firstPresetItemId;
+
+    const auto roots = presetsManager->getPresetRoots(); // factory, user, designer
+    const std::pair<juce::File, const char*> sections[] = { { roots[1], "User Presets" },
+                                                            { roots[0], "Vaskor Presets" },
+                                                            { roots[2], "Designer Presets" } };
+
+    for (const auto& [folder, title] : sections)
+    {
+        if (folder == juce::File() || ! presetsManager->folderContainsPresets (folder))
+            continue;
+
+        presetsMenu.addSectionHeader (juce::translate (title));
+
+        juce::StringArray foldersOnPath;
+        addPresetFolderToMenu (presetsMenu, folder, itemId, presetFiles, foldersOnPath);
+    }
+}
+
+void PresetsBar::addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& itemId,
+                                        juce::StringArray& files, juce::StringArray& foldersOnPath)
+{
+    foldersOnPath.add (canonicalFolderPath (folder));
+
+    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                           false, "*");
+    FileSorter sorter (false);
+    children.sort (sorter);
+
+    const auto currentPath = presetsManager->getCurrentPresetFile().getFullPathName();
+    const auto& extension = presetsManager->getFolders().presetExtension;
+
+    for (const auto& child : children)
+    {
+        const auto path = child.getFullPathName();
+
+        if (child.isDirectory())
+        {
+            // A link back into a folder on the way down would repeat the menu without end, and
+            // chains of links could still nest it absurdly deep: both are cut off.
+            if (foldersOnPath.contains (canonicalFolderPath (child)) || foldersOnPath.size() > maxFolderDepth)
+                continue;
+
+            if (! presetsManager->folderContainsPresets (child))
+                continue;
+
+            juce::PopupMenu subMenu;
+            addPresetFolderToMenu (subMenu, child, itemId, files, foldersOnPath);
+
+            // Its presets may all be out of reach (behind a cut-off link, or only the init preset).
+            if (subMenu.getNumItems() > 0)
+                menu.addSubMenu (child.getFileName(), subMenu, true, nullptr,
+                                 currentPath.isNotEmpty() && juce::File (currentPath).isAChildOf (child));
+
+            continue;
+        }
+
+        if (path.isEmpty() || child.isHidden() || extension.isEmpty() || ! child.hasFileExtension (extension)
+            || isInitPreset (child))
+            continue;
+
+        menu.addItem (itemId, getPresetName (child), true, path == currentPath);
+        files.add (path);
+        ++itemId;
+    }
+
+    foldersOnPath.remove (foldersOnPath.size() - 1);
+}
+
+//==============================================================================
+void PresetsBar::buttonClicked (juce::Button* button)
+{
+    if (button == &menuButton)
+        showPresetsMenu();
+    else if (button == &previousButton)
+        stepPreset (-1);
+    else if (button == &nextButton)
+        stepPreset (1);
+}
+
+void PresetsBar::showPresetsMenu()
+{
+    buildPresetsMenu();
+
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&menuButton)
+                             .withParentComponent (findParentComponentOfClass<juce::AudioProcessorEditor>())
+                             .withStandardItemHeight (juce::roundToInt (menuButton.getHeight() * 0.7))
+                             .withMinimumWidth (menuButton.getWidth());
+
+    presetsMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (int result)
+    {
+        if (result > 0 && safeThis != nullptr)
+            safeThis->handlePresetsMenuResult (result);
+    });
+}
+
+void PresetsBar::stepPreset (int delta)
+{
+    // The list of the last menu opening: the arrows do nothing before the menu was opened once.
+    const int numPresets = presetFiles.size();
+    if (numPresets == 0)
+        return;
+
+    // Paths compare exactly: on this system two names differing in case are two files.
+    const int index = presetFiles.indexOf (presetsManager->getCurrentPresetFile().getFullPathName());
+
+    loadPresetAtIndex (index < 0 ? 0 : (index + delta + numPresets) % numPresets);
+}
+
+void PresetsBar::loadPresetAtIndex (int index)
+{
+    if (juce::isPositiveAndBelow (index, presetFiles.size()))
+        presetsManager->loadPreset (juce::File (presetFiles[index]));
+}
+
+void PresetsBar::handlePresetsMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case saveItemId:
+            if (! presetsManager->savePreset())
+                showWarning (juce::translate ("Save"),
+                             juce::translate ("The preset could not be saved:") + "\n"
+                                 + presetsManager->getCurrentPresetFile().getFullPathName());
+            break;
+
+        case saveAsItemId:
+            launchSaveAsDialog();
+            break;
+
+        case initItemId:
+            presetsManager->loadPreset (juce::File (presetsManager->getFolders().initPresetFile));
+            break;
+
+        case showLocationItemId:
+            // The file manager gets the folder as its one argument, never through a shell.
+            PlatformLauncher::openFolder (presetsManager->getPresetRoots()[1]);
+            break;
+
+        default:
+            if (itemId >= firstPresetItemId)
+                loadPresetAtIndex (itemId - firstPresetItemId);
+            break;
+    }
+}
+
+void PresetsBar::launchSaveAsDialog()
+{
+    // The bar runs the dialog itself (the same one the manager would open) so that it learns
+    // whether the chosen file could be written.
+    const auto userFolder = presetsManager->getPresetRoots()[1];
+    const auto lastFolder = presetsManager->getCurrentFolder();
+    const auto startFolder = lastFolder.isDirectory() ? lastFolder : userFolder;
+
+    // Replacing the chooser closes an earlier dialog without a result.
+    saveChooser = std::make_unique<juce::FileChooser> ("save...", startFolder,
+                                                       "*" + presetsManager->getFolders().presetExtension, true);
+
+    const int dialogFlags = juce::FileBrowserComponent::saveMode
+                          | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::warnAboutOverwriting;
+
+    // The chooser dies with the bar, so the callback never runs on a dead one.
+    saveChooser->launchAsync (dialogFlags, [this] (const juce::FileChooser& chooser)
+    {
+        saveChosenPresetFile (chooser.getResult());
+    });
+}
+
+void PresetsBar::saveChosenPresetFile (const juce::File& chosenFile)
+{
+    if (chosenFile == juce::File())
+        return;
+
+    if (! presetsManager->saveChosenPresetFile (chosenFile))
+        showWarning (juce::translate ("Save as"),
+                     juce::translate ("The preset could not be saved:") + "\n" + chosenFile.getFullPathName());
+}
+
+//==============================================================================
+void PresetsBar::presetLoaded (const juce::File&)
+{
+    triggerAsyncUpdate();
+}
+
+void PresetsBar::presetDirtyChanged (bool)
+{
+    triggerAsyncUpdate();
+}
+
+void PresetsBar::handleAsyncUpdate()
+{
+    updatePresetName();
+}
+
+void PresetsBar::updatePresetName()
+{
+    const auto current = presetsManager->getCurrentPresetFile();
+
+    if (current.getFullPathName().isEmpty())
+        return;
+
+    menuButton.setButtonText (getPresetName (current) + (presetsManager->isDirty() ? "*" : ""));
+}
+
+//==============================================================================
+void PresetsBar::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (backgroundColourId));
+}
+
+void PresetsBar::resized()
+{
+    if (auto* look = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
+    {
+        look->layoutPresetsBar (*this, menuButton, previousButton, nextButton);
+        return;
+    }
+
+    const int w = getWidth(), h = getHeight();
+    const int s = juce::jmin (w, h);
+    previousButton.setBounds (0, h / 6, juce::jmax (0, s), juce::jmax (0, h - 2 * (h / 6)));
+
+    const int s2 = juce::jmin (w - s, h);
+    nextButton.setBounds (w - s2, 0, s2, h);
+    menuButton.setBounds (s, 0, w - s - s2, h);
+}
+
+void PresetsBar::colourChanged()
+{
+    const auto background = findColour (backgroundColourId);
+    const auto contrast = background.getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
+
+    const auto shade = [&] (juce::uint8 alpha) { return background.overlaidWith (contrast.withAlpha (alpha)); };
+    const auto dim = shade (76), middle = shade (128), bright = shade (178);
+
+    const auto arrow = createArrowIcon();
+    setButtonPathImages (nextButton, arrow, dim, arrow, bright, middle, middle);
+
+    auto turned = arrow;
+    turned.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi));
+    setButtonPathImages (previousButton, turned, dim, turned, bright, middle, middle);
+}
+
+void PresetsBar::lookAndFeelChanged()
+{
+    // The arrows are drawn in shades of the background, which the new look may change.
+    colourChanged();
+    resized();
+}
+
+void PresetsBar::parentHierarchyChanged()
+{
+    // Inside a window with another look the background colour may be another one.
+    colourChanged();
+}
+} // namespace vk::pluginCore
