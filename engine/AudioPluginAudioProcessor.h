@@ -36,9 +36,8 @@ public:
 
     void initialise() override;
 
-    // The window is not part of this build yet: hosts show their generic view.
-    pluginCore::PluginEditor* createPluginEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    /** Message thread: the plug-in's window (made by the editor library). */
+    pluginCore::PluginEditor* createPluginEditor() override;
 
     juce::String getReleaseNotesURL() override;
     juce::String getProductPageURL() override;

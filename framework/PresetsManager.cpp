@@ -156,7 +156,7 @@ bool PresetsManager::savePreset()
     return writePresetFile (currentPreset, false);
 }
 
-void PresetsManager::savePresetAs()
+void PresetsManager::savePresetAs (std::function<void (const juce::File&, bool)> onSaved)
 {
     const auto userFolder = toFolder (folders.userPresetsFolder);
     const auto startFolder = currentFolder.isDirectory() ? currentFolder : userFolder;
@@ -169,9 +169,13 @@ void PresetsManager::savePresetAs()
                     | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The chooser dies with this manager, so the callback never runs on a dead one.
-    fileChooser->launchAsync (flags, [this] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
     {
-        saveChosenPresetFile (chooser.getResult());
+        const auto chosen = chooser.getResult();
+        const auto written = saveChosenPresetFile (chosen);
+
+        if (chosen != juce::File() && onSaved)
+            onSaved (chosen, written);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace vk::pluginCore
@@ -81,8 +82,10 @@ public:
     bool savePreset();
 
     /** Message thread: opens the asynchronous save dialog; the chosen file is handed to
-        saveChosenPresetFile. */
-    void savePresetAs();
+        saveChosenPresetFile. When a file was chosen, onSaved (if given) learns whether it was
+        written, so that the caller can tell the user about a failure; a cancelled dialog
+        calls nothing. */
+    void savePresetAs (std::function<void (const juce::File& chosen, bool written)> onSaved = {});
 
     /** Message thread: what "save as" does with the file the dialog returned. An empty path
         (cancelled) does nothing. The preset extension is appended when the name lacks it.

@@ -208,7 +208,12 @@ void PluginEditor::versionInfoReceived (UpdateChecker* checker, bool newVersionA
         checker->startThread();
     }
 
-    globalSettings.getTree().setProperty (GlobalSettingsIDs::lastVersionCheck, juce::String (now), nullptr);
+    recordVersionCheck();
+}
+
+void PluginEditor::recordVersionCheck()
+{
+    globalSettings.getTree().setProperty (GlobalSettingsIDs::lastVersionCheck, juce::String (juce::Time::currentTimeMillis()), nullptr);
 }
 
 void PluginEditor::changeLogReceived (UpdateChecker*, const juce::String& changeLog)

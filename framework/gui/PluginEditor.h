@@ -94,6 +94,11 @@ public:
     };
 
 protected:
+    /** Records a version check that ended now ("lastVersionCheck"), whether or not its result is
+        shown: a derived editor that drops a result still calls this, or the check would repeat
+        at every opening. */
+    void recordVersionCheck();
+
     std::shared_ptr<DefaultPluginLookAndFeel> defaultLookAndFeel;
     std::unique_ptr<juce::ResizableCornerComponent> resizerCorner;
     std::unique_ptr<PluginEditorListener> editorListener;

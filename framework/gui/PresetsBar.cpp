@@ -236,24 +236,10 @@ void PresetsBar::handlePresetsMenuResult (int itemId)
 
 void PresetsBar::launchSaveAsDialog()
 {
-    // The bar runs the dialog itself (the same one the manager would open) so that it learns
-    // whether the chosen file could be written.
-    const auto userFolder = presetsManager->getPresetRoots()[1];
-    const auto lastFolder = presetsManager->getCurrentFolder();
-    const auto startFolder = lastFolder.isDirectory() ? lastFolder : userFolder;
-
-    // Replacing the chooser closes an earlier dialog without a result.
-    saveChooser = std::make_unique<juce::FileChooser> ("save...", startFolder,
-                                                       "*" + presetsManager->getFolders().presetExtension, true);
-
-    const int dialogFlags = juce::FileBrowserComponent::saveMode
-                          | juce::FileBrowserComponent::canSelectFiles
-                          | juce::FileBrowserComponent::warnAboutOverwriting;
-
-    // The chooser dies with the bar, so the callback never runs on a dead one.
-    saveChooser->launchAsync (dialogFlags, [this] (const juce::FileChooser& chooser)
+    presetsManager->savePresetAs ([safeThis = juce::Component::SafePointer<PresetsBar> (this)] (const juce::File& chosen, bool written)
     {
-        saveChosenPresetFile (chooser.getResult());
+        if (safeThis != nullptr && ! written)
+            safeThis->reportSaveAsFailure (chosen);
     });
 }
 
@@ -263,8 +249,13 @@ void PresetsBar::saveChosenPresetFile (const juce::File& chosenFile)
         return;
 
     if (! presetsManager->saveChosenPresetFile (chosenFile))
-        showWarning (juce::translate ("Save as"),
-                     juce::translate ("The preset could not be saved:") + "\n" + chosenFile.getFullPathName());
+        reportSaveAsFailure (chosenFile);
+}
+
+void PresetsBar::reportSaveAsFailure (const juce::File& chosenFile)
+{
+    showWarning (juce::translate ("Save as"),
+                 juce::translate ("The preset could not be saved:") + "\n" + chosenFile.getFullPathName());
 }
 
 //==============================================================================

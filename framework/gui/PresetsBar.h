@@ -114,6 +114,7 @@ private:
     void showPresetsMenu();
     void stepPreset (int delta);
     void launchSaveAsDialog();
+    void reportSaveAsFailure (const juce::File& chosenFile);
     void addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& itemId,
                                 juce::StringArray& files, juce::StringArray& foldersOnPath);
     bool isInitPreset (const juce::File& file) const;
@@ -126,7 +127,6 @@ private:
     juce::DrawableButton previousButton { "previous", juce::DrawableButton::ImageFitted };
     juce::DrawableButton nextButton { "next", juce::DrawableButton::ImageFitted };
 
-    std::unique_ptr<juce::FileChooser> saveChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsBar)
 };

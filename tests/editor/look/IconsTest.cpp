@@ -88,7 +88,8 @@ TEST (Icons, AreNonEmptyOutlinesOfTheirShape)
 TEST (Icons, SnowflakeIsOneClosedOutline)
 {
     int subPaths = 0, closes = 0;
-    for (juce::Path::Iterator it (createSnowflakeIcon()); it.next();)
+    const auto snowflake = createSnowflakeIcon(); // the iterator keeps a reference: the path must outlive it
+    for (juce::Path::Iterator it (snowflake); it.next();)
     {
         subPaths += it.elementType == juce::Path::Iterator::startNewSubPath;
         closes += it.elementType == juce::Path::Iterator::closePath;

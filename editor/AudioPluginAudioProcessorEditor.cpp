@@ -1,0 +1,150 @@
+#include "editor/AudioPluginAudioProcessorEditor.h"
+
+#include "editor/look/PluginLookAndFeel.h"
+#include "engine/Params.h"
+#include "engine/analysis/ColourMap.h"
+#include "engine/analysis/ColourMapNames.h"
+#include "framework/GlobalSettingsIDs.h"
+#include "framework/gui/DesignScale.h"
+
+namespace vk::nure
+{
+std::shared_ptr<AudioPluginAudioProcessorEditor::DefaultPluginLookAndFeel> AudioPluginAudioProcessorEditor::getDefaultLookAndFeel()
+{
+    return DefaultPluginLookAndFeel::getDefaultLookAndFeel();
+}
+
+juce::String AudioPluginAudioProcessorEditor::toViewBoundsString (int width, int height)
+{
+    return juce::Rectangle<int> (0, 0, width, height).toString();
+}
+
+AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAudioProcessor& p)
+    : pluginCore::PluginEditor (p),
+      lookAndFeel (getDefaultLookAndFeel()),
+      processor (p),
+      mainComponent (*this, p),
+      cleanViewModeValue (p.uiView.cleanViewMode.getPropertyAsValue()),
+      cleanBoundsValue (p.uiView.cleanBounds.getPropertyAsValue()),
+      normalBoundsValue (p.uiView.normalBounds.getPropertyAsValue()),
+      imageBuilder (&p.imageBuilder)
+{
+    addAndMakeVisible (mainComponent);
+
+    colourMapAttachment = processor.createParameterAttachment (ParameterIDs::colourMap.getParamID(), [this] (float v)
+                                                               {
+                                                                   const auto a = juce::roundToInt (v + 1.0f);
+                                                                   colourMapIndex = (a >= 1 && a <= numColourMaps) ? a - 1 : 0;
+                                                                   applyColourMap();
+                                                               });
+
+    hiDPIParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (ParameterIDs::hiDPI.getParamID()));
+    hiDPIAttachment = processor.createParameterAttachment (ParameterIDs::hiDPI.getParamID(), [this] (float) { updateHiDPI(); });
+
+    if (cleanBoundsValue.toString().isEmpty())
+        cleanBoundsValue = globalSettings.getTree().getProperty (pluginCore::GlobalSettingsIDs::latestCleanViewBounds, juce::String()).toString();
+
+    cleanViewModeValue.addListener (this);
+    valueChanged (cleanViewModeValue);
+
+    setOpaque (true);
+}
+
+AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
+{
+    // The audio thread stops feeding the analysis before any part of the window goes.
+    processor.analysisSuspended.exchange (true);
+    cleanViewModeValue.removeListener (this);
+    setLookAndFeel (nullptr);
+}
+
+bool AudioPluginAudioProcessorEditor::isCleanViewMode() const
+{
+    return (bool) cleanViewModeValue.getValue();
+}
+
+double AudioPluginAudioProcessorEditor::getFixedAspectRatio()
+{
+    return isCleanViewMode() ? 0.0 : pluginCore::DesignScale::editorAspectRatio;
+}
+
+void AudioPluginAudioProcessorEditor::valueChanged (juce::Value& value)
+{
+    if (! value.refersToSameSourceAs (cleanViewModeValue))
+        return;
+
+    const auto clean = isCleanViewMode();
+    getLookAndFeel().setColour (PluginLookAndFeel::resizerColourId, clean ? juce::Colour (0x00ffffff) : juce::Colour (0x80808080));
+
+    getSizeConstrainer().setFixedAspectRatio (getFixedAspectRatio());
+
+    const auto stored = (clean ? cleanBoundsValue : normalBoundsValue).toString();
+
+    if (stored.isNotEmpty())
+    {
+        const auto r = juce::Rectangle<int>::fromString (stored);
+        getSizeConstrainer().setBoundsForComponent (this, { 0, 0, r.getWidth(), r.getHeight() }, false, false, false, false);
+    }
+}
+
+void AudioPluginAudioProcessorEditor::storeViewBounds()
+{
+    const auto s = toViewBoundsString (getWidth(), getHeight());
+    (isCleanViewMode() ? cleanBoundsValue : normalBoundsValue) = s;
+    globalSettings.getTree().setProperty (pluginCore::GlobalSettingsIDs::latestCleanViewBounds, cleanBoundsValue.toString(), nullptr);
+}
+
+void AudioPluginAudioProcessorEditor::resized()
+{
+    mainComponent.setBounds (0, 0, getWidth(), getHeight());
+    storeViewBounds();
+}
+
+void AudioPluginAudioProcessorEditor::applyColourMap()
+{
+    const auto current = imageBuilder->getColourMap();
+
+    if (current == nullptr || current->mapIndex != colourMapIndex)
+        imageBuilder->setColourMap (std::make_unique<ColourMap> (colourMapIndex));
+}
+
+void AudioPluginAudioProcessorEditor::updateHiDPI()
+{
+    const auto on = evenIntegerScale && hiDPIParam != nullptr && hiDPIParam->getIndex() > 0;
+    mainComponent.setHiDPI (on);
+}
+
+void AudioPluginAudioProcessorEditor::evenIntegerScaleChanged (pluginCore::PluginMoveDetector*, bool isEven)
+{
+    if (isEven == evenIntegerScale)
+        return;
+
+    evenIntegerScale = isEven;
+    updateHiDPI();
+}
+
+void AudioPluginAudioProcessorEditor::versionInfoReceived (pluginCore::UpdateChecker* checker, bool newVersionAvailable,
+                                                           juce::int64 releaseDateMs)
+{
+    // No notice opens over the clean view, but the check still counts as made.
+    if (isCleanViewMode())
+    {
+        recordVersionCheck();
+        return;
+    }
+
+    pluginCore::PluginEditor::versionInfoReceived (checker, newVersionAvailable, releaseDateMs);
+}
+
+void AudioPluginAudioProcessorEditor::mouseEnter (const juce::MouseEvent&)
+{
+    if (auto* corner = getResizerCorner())
+        corner->setVisible (isMouseOver (true));
+}
+
+void AudioPluginAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (auto* corner = getResizerCorner())
+        corner->setVisible (isMouseOver (true));
+}
+} // namespace vk::nure

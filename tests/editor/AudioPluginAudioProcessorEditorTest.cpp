@@ -1,0 +1,190 @@
+#include "editor/look/PluginLookAndFeel.h"
+#include "engine/Params.h"
+#include "framework/GlobalSettingsIDs.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+namespace vk::nure
+{
+namespace
+{
+namespace ids = pluginCore::GlobalSettingsIDs;
+
+void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id.getParamID());
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+juce::MemoryBlock saveState (AudioPluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+class EditorTest : public testing::Test
+{
+protected:
+    void SetUp() override { processor->globalSettings.getTree().removeProperty (ids::latestCleanViewBounds, nullptr); }
+
+    juce::String setting (const juce::Identifier& key) { return processor->globalSettings.getTree().getProperty (key).toString(); }
+
+    std::unique_ptr<AudioPluginAudioProcessor> processor = test::makeOfflineProcessor();
+};
+} // namespace
+
+TEST_F (EditorTest, HostsGetTheWindow)
+{
+    EXPECT_TRUE (processor->hasEditor());
+    test::OpenEditor editor (*processor);
+    ASSERT_NE (editor.editor, nullptr);
+    EXPECT_EQ (editor->getMainComponent().getBounds(), editor->getLocalBounds());
+    EXPECT_EQ (editor->getWidth(), 1050);
+    EXPECT_EQ (editor->getHeight(), 578);
+}
+
+TEST_F (EditorTest, EachViewKeepsItsOwnSizeThroughTheHostState)
+{
+    juce::MemoryBlock state;
+    {
+        test::OpenEditor editor (*processor);
+        editor->setSize (1200, 660);
+        EXPECT_EQ (processor->uiView.normalBounds.get(), "0 0 1200 660");
+
+        processor->uiView.cleanViewMode = true;
+        test::pumpMessagesFor (20);
+        EXPECT_EQ (editor->getFixedAspectRatio(), 0.0);
+        editor->setSize (700, 300);
+        EXPECT_EQ (processor->uiView.cleanBounds.get(), "0 0 700 300");
+        EXPECT_EQ (setting (ids::latestCleanViewBounds), "0 0 700 300");
+        EXPECT_EQ (processor->uiView.normalBounds.get(), "0 0 1200 660");
+
+        processor->uiView.cleanViewMode = false;
+        test::pumpMessagesFor (20);
+        EXPECT_EQ (editor->getWidth(), 1200);
+        EXPECT_EQ (editor->getHeight(), 660);
+        EXPECT_NEAR (editor->getFixedAspectRatio(), 1.818, 1.0e-9);
+
+        // Resizing the standard view leaves the clean size as it was.
+        editor->setSize (1100, 605);
+        EXPECT_EQ (setting (ids::latestCleanViewBounds), "0 0 700 300");
+        state = saveState (*processor);
+    }
+
+    auto restored = test::makeOfflineProcessor();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    test::OpenEditor editor (*restored);
+    EXPECT_EQ (editor->getWidth(), 1100);
+    EXPECT_EQ (editor->getHeight(), 605);
+
+    restored->uiView.cleanViewMode = true;
+    test::pumpMessagesFor (20);
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->getHeight(), 300);
+}
+
+TEST_F (EditorTest, ANewInstanceSeedsItsCleanViewFromTheLastCleanViewAnywhere)
+{
+    processor->globalSettings.getTree().setProperty (ids::latestCleanViewBounds, "0 0 640 360", nullptr);
+    test::OpenEditor editor (*processor);
+    EXPECT_EQ (processor->uiView.cleanBounds.get(), "0 0 640 360");
+
+    processor->uiView.cleanViewMode = true;
+    test::pumpMessagesFor (20);
+    EXPECT_EQ (editor->getWidth(), 640);
+    EXPECT_EQ (editor->getHeight(), 360);
+}
+
+TEST_F (EditorTest, WithNoStoredCleanSizeTheSwitchKeepsTheSize)
+{
+    test::OpenEditor editor (*processor);
+    const auto before = editor->getBounds();
+    processor->uiView.cleanViewMode = true;
+    test::pumpMessagesFor (20);
+    EXPECT_EQ (editor->getBounds(), before);
+}
+
+TEST_F (EditorTest, TheResizerShowsPerViewInTheSharedLook)
+{
+    test::OpenEditor editor (*processor);
+    auto& look = editor->getLookAndFeel();
+    EXPECT_NE (dynamic_cast<PluginLookAndFeel*> (&look), nullptr);
+    EXPECT_EQ (look.findColour (PluginLookAndFeel::resizerColourId), juce::Colour (0x80808080));
+
+    processor->uiView.cleanViewMode = true;
+    test::pumpMessagesFor (20);
+    EXPECT_EQ (look.findColour (PluginLookAndFeel::resizerColourId), juce::Colour (0x00ffffff));
+}
+
+TEST_F (EditorTest, TheColourMapParameterPicksTheBuildersMap)
+{
+    test::OpenEditor editor (*processor);
+    struct Case
+    {
+        float value;
+        int index;
+    };
+
+    for (const auto& c : { Case { 0, 0 }, Case { 9, 9 }, Case { 45, 45 }, Case { 46, 0 }, Case { 127, 0 } })
+    {
+        setParameter (*processor, ParameterIDs::colourMap, c.value);
+        EXPECT_EQ (editor->getColourMapIndex(), c.index) << c.value;
+        ASSERT_NE (processor->imageBuilder.getColourMap(), nullptr);
+        EXPECT_EQ (processor->imageBuilder.getColourMap()->mapIndex, c.index) << c.value;
+    }
+
+    // The same index again builds nothing new.
+    const auto map = processor->imageBuilder.getColourMap();
+    editor->applyColourMap();
+    EXPECT_EQ (processor->imageBuilder.getColourMap(), map);
+}
+
+TEST_F (EditorTest, DoubleResolutionNeedsTheParameterAndAnEvenScale)
+{
+    test::OpenEditor editor (*processor);
+    auto& view = editor->getMainComponent().getSpectrogramContainer().getSpectrogram();
+
+    struct Step
+    {
+        bool even, parameter, expected;
+    };
+
+    for (const auto& s : { Step { false, true, false }, Step { true, true, true }, Step { true, false, false },
+                           Step { true, true, true }, Step { false, true, false } })
+    {
+        setParameter (*processor, ParameterIDs::hiDPI, s.parameter ? 1.0f : 0.0f);
+        editor->evenIntegerScaleChanged (editor->getMoveDetector(), s.even);
+        EXPECT_EQ (view.isHiDPI(), s.expected) << s.even << s.parameter;
+    }
+}
+
+TEST_F (EditorTest, UpdateNoticesInTheCleanViewAreDroppedButTheCheckIsRecorded)
+{
+    test::OpenEditor editor (*processor);
+    processor->uiView.cleanViewMode = true;
+    test::pumpMessagesFor (20);
+    processor->globalSettings.getTree().setProperty (ids::lastVersionCheck, "0", nullptr);
+
+    const auto now = juce::Time::currentTimeMillis();
+    editor->versionInfoReceived (editor->getUpdateChecker(), true, now);
+    EXPECT_GE (setting (ids::lastVersionCheck).getLargeIntValue(), now);
+    EXPECT_FALSE (editor->getUpdateChecker()->isThreadRunning()) << "no change log is asked for in the clean view";
+}
+
+TEST_F (EditorTest, ClosingTheWindowSuspendsTheAnalysisFirst)
+{
+    {
+        test::OpenEditor editor (*processor);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! processor->analysisSuspended.load(); }, 3000));
+        EXPECT_TRUE (processor->imageBuilder.isThreadRunning());
+    }
+
+    EXPECT_TRUE (processor->analysisSuspended.load());
+    EXPECT_FALSE (processor->imageBuilder.isThreadRunning());
+}
+} // namespace vk::nure

@@ -1,0 +1,561 @@
+#include "editor/panels/ColourMapMenuItem.h"
+#include "engine/analysis/ColourMap.h"
+#include "tests/editor/panels/PanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace vk::nure;
+using vk::test::automate;
+using vk::test::pumpMessagesFor;
+using vk::test::pumpMessagesUntil;
+using vk::test::valueOf;
+namespace ids = vk::pluginCore::GlobalSettingsIDs;
+
+/** A direct child of the window that is one of JUCE's popup-menu windows. */
+juce::Component* findOpenMenu (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (juce::String (typeid (*child).name()).contains ("MenuWindow") && child->isVisible())
+            return child;
+    return nullptr;
+}
+
+template <typename Type>
+juce::Array<Type*> findAll (juce::Component& root)
+{
+    juce::Array<Type*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<Type*> (&c))
+            found.add (t);
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (root);
+    return found;
+}
+
+/** The text box of a value-bar slider (the label that covers it). */
+juce::Label& textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+
+    throw std::runtime_error ("slider without text box");
+}
+
+/** Types text into a slider's text box and presses return. */
+void typeInto (juce::Slider& slider, const juce::String& text)
+{
+    auto& box = textBoxOf (slider);
+    box.showEditor();
+    auto* editor = box.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText (text, false);
+    box.hideEditor (false);
+}
+
+class SettingsPanel : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor = vk::test::makeProcessor();
+        open (1050, 578);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessagesFor (10);
+        editor.reset();
+        processor.reset();
+    }
+
+    void open (int width, int height)
+    {
+        editor.reset();
+        editor = std::make_unique<vk::test::PanelTestEditor> (*processor, width, height);
+    }
+
+    SettingsComponent& panel() { return editor->settings; }
+
+    juce::String preferredMap() const
+    {
+        return vk::pluginCore::PluginGlobalSettings().getTree().getProperty (ids::preferedMap).toString();
+    }
+
+    std::unique_ptr<AudioPluginAudioProcessor> processor;
+    std::unique_ptr<vk::test::PanelTestEditor> editor;
+};
+
+using Bounds = std::map<juce::String, juce::Rectangle<int>>;
+
+Bounds childBounds (SettingsComponent& s)
+{
+    return { { "settingsTitle", s.settingsTitle.getBounds() },
+             { "menuButton", s.menuButton.getBounds() },
+             { "analysisTitle", s.analysisTitle.getBounds() },
+             { "modeButtons", s.modeButtons.getBounds() },
+             { "fftSizeLabel", s.fftSizeLabel.getBounds() },
+             { "fftSizeControl", s.fftSizeControl.getBounds() },
+             { "displayTitle", s.displayTitle.getBounds() },
+             { "retinaLabel", s.retinaLabel.getBounds() },
+             { "drawModeButtons", s.drawModeButtons.getBounds() },
+             { "scaleLabel", s.scaleLabel.getBounds() },
+             { "freqScaleControl", s.freqScaleControl.getBounds() },
+             { "rulerControl", s.rulerControl->getBounds() },
+             { "speedLabel", s.speedLabel.getBounds() },
+             { "speedSlider", s.speedSlider.getBounds() },
+             { "maxFreqLabel", s.maxFreqLabel.getBounds() },
+             { "maxFreqSlider", s.maxFreqSlider.getBounds() },
+             { "minFreqLabel", s.minFreqLabel.getBounds() },
+             { "minFreqSlider", s.minFreqSlider.getBounds() },
+             { "colourTitle", s.colourTitle.getBounds() },
+             { "colourMapControl", s.colourMapControl.getBounds() },
+             { "colourArrows", s.colourArrows.getBounds() },
+             { "colourMapPreview", s.colourMapPreview.getBounds() },
+             { "floorSlider", s.floorSlider.getBounds() },
+             { "ceilingSlider", s.ceilingSlider.getBounds() } };
+}
+
+void expectBounds (SettingsComponent& s, const Bounds& expected)
+{
+    const auto actual = childBounds (s);
+    ASSERT_EQ (actual.size(), expected.size());
+    for (const auto& [name, rect] : expected)
+        EXPECT_EQ (actual.at (name), rect) << name;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (SettingsPanel, ChildrenOnTheDesignGridAtTwoWindowSizes)
+{
+    // x and y floored, width and height rounded to nearest (ties to even); the ruler switch
+    // then ends where the draw-mode bar ends.
+    ASSERT_EQ (panel().getBounds(), juce::Rectangle<int> (52, 0, 241, 578));
+    expectBounds (panel(), { { "settingsTitle", { 12, 15, 184, 35 } },
+                             { "menuButton", { 119, 20, 28, 27 } },
+                             { "analysisTitle", { 18, 68, 222, 23 } },
+                             { "modeButtons", { 20, 101, 200, 35 } },
+                             { "fftSizeLabel", { 0, 145, 110, 32 } },
+                             { "fftSizeControl", { 119, 145, 101, 32 } },
+                             { "displayTitle", { 18, 200, 222, 23 } },
+                             { "retinaLabel", { 89, 200, 24, 23 } },
+                             { "drawModeButtons", { 20, 232, 200, 35 } },
+                             { "scaleLabel", { 0, 276, 110, 32 } },
+                             { "freqScaleControl", { 119, 276, 79, 32 } },
+                             { "rulerControl", { 202, 276, 18, 32 } },
+                             { "speedLabel", { 0, 318, 110, 23 } },
+                             { "speedSlider", { 119, 318, 102, 23 } },
+                             { "maxFreqLabel", { 0, 347, 110, 23 } },
+                             { "maxFreqSlider", { 119, 347, 102, 23 } },
+                             { "minFreqLabel", { 0, 377, 110, 23 } },
+                             { "minFreqSlider", { 119, 377, 102, 23 } },
+                             { "colourTitle", { 18, 423, 222, 23 } },
+                             { "colourMapControl", { 20, 455, 152, 32 } },
+                             { "colourArrows", { 175, 458, 44, 25 } },
+                             { "colourMapPreview", { 20, 497, 200, 25 } },
+                             { "floorSlider", { 20, 527, 50, 23 } },
+                             { "ceilingSlider", { 170, 527, 50, 23 } } });
+
+    open (1818, 1000);
+    ASSERT_EQ (panel().getBounds(), juce::Rectangle<int> (90, 0, 418, 1000));
+    expectBounds (panel(), { { "settingsTitle", { 21, 27, 319, 60 } },
+                             { "menuButton", { 207, 36, 48, 46 } },
+                             { "analysisTitle", { 32, 119, 386, 40 } },
+                             { "modeButtons", { 35, 175, 347, 60 } },
+                             { "fftSizeLabel", { 0, 251, 190, 56 } },
+                             { "fftSizeControl", { 206, 251, 176, 56 } },
+                             { "displayTitle", { 32, 347, 386, 40 } },
+                             { "retinaLabel", { 155, 347, 42, 40 } },
+                             { "drawModeButtons", { 35, 403, 347, 60 } },
+                             { "scaleLabel", { 0, 479, 190, 56 } },
+                             { "freqScaleControl", { 206, 479, 137, 56 } },
+                             { "rulerControl", { 351, 479, 31, 56 } },
+                             { "speedLabel", { 0, 551, 190, 39 } },
+                             { "speedSlider", { 206, 551, 177, 39 } },
+                             { "maxFreqLabel", { 0, 602, 190, 39 } },
+                             { "maxFreqSlider", { 206, 602, 177, 39 } },
+                             { "minFreqLabel", { 0, 653, 190, 39 } },
+                             { "minFreqSlider", { 206, 653, 177, 39 } },
+                             { "colourTitle", { 32, 732, 386, 40 } },
+                             { "colourMapControl", { 35, 788, 263, 56 } },
+                             { "colourArrows", { 304, 794, 76, 44 } },
+                             { "colourMapPreview", { 35, 860, 347, 44 } },
+                             { "floorSlider", { 35, 912, 86, 39 } },
+                             { "ceilingSlider", { 295, 912, 86, 39 } } });
+
+    // A panel where many sizes fall on halves: every one of them goes to the even neighbour.
+    panel().setBounds (0, 0, 201, 500);
+    expectBounds (panel(), { { "settingsTitle", { 10, 13, 154, 30 } },
+                             { "menuButton", { 100, 18, 23, 23 } },
+                             { "analysisTitle", { 15, 59, 186, 20 } },
+                             { "modeButtons", { 17, 87, 167, 30 } },
+                             { "fftSizeLabel", { 0, 125, 91, 28 } },
+                             { "fftSizeControl", { 99, 125, 84, 28 } },
+                             { "displayTitle", { 15, 173, 186, 20 } },
+                             { "retinaLabel", { 75, 173, 20, 20 } },
+                             { "drawModeButtons", { 17, 201, 167, 30 } },
+                             { "scaleLabel", { 0, 239, 91, 28 } },
+                             { "freqScaleControl", { 99, 239, 66, 28 } },
+                             { "rulerControl", { 169, 239, 15, 28 } },
+                             { "speedLabel", { 0, 275, 91, 20 } },
+                             { "speedSlider", { 99, 275, 85, 20 } },
+                             { "maxFreqLabel", { 0, 301, 91, 20 } },
+                             { "maxFreqSlider", { 99, 301, 85, 20 } },
+                             { "minFreqLabel", { 0, 326, 91, 20 } },
+                             { "minFreqSlider", { 99, 326, 85, 20 } },
+                             { "colourTitle", { 15, 366, 186, 20 } },
+                             { "colourMapControl", { 17, 394, 126, 28 } },
+                             { "colourArrows", { 146, 397, 36, 22 } },
+                             { "colourMapPreview", { 17, 430, 167, 22 } },
+                             { "floorSlider", { 17, 456, 42, 20 } },
+                             { "ceilingSlider", { 142, 456, 42, 20 } } });
+}
+
+TEST_F (SettingsPanel, ChildrenLieInTheirOrderAndOnlyTheRetinaLabelStartsHidden)
+{
+    auto& s = panel();
+    EXPECT_EQ (s.getNumChildComponents(), 24);
+    EXPECT_TRUE (s.isOpaque());
+
+    auto z = [&s] (juce::Component& c) { return s.getIndexOfChildComponent (&c); };
+    EXPECT_GT (z (s.retinaLabel), z (s.displayTitle)) << "\"2x\" lies in front of its title";
+    EXPECT_GT (z (s.menuButton), z (s.settingsTitle));
+    EXPECT_EQ (z (s.menuButton), 23);
+
+    for (auto* child : s.getChildren())
+        EXPECT_EQ (child->isVisible(), child != &s.retinaLabel);
+
+    EXPECT_EQ (s.settingsTitle.getText(), "Settings");
+    EXPECT_EQ ((int) s.settingsTitle.getProperties()["cat"], 0);
+    for (auto* title : { &s.analysisTitle, &s.displayTitle, &s.colourTitle })
+        EXPECT_EQ ((int) title->getProperties()["cat"], 1);
+
+    for (auto* label : { &s.scaleLabel, &s.speedLabel, &s.minFreqLabel, &s.maxFreqLabel, &s.fftSizeLabel })
+    {
+        EXPECT_EQ (label->findColour (juce::Label::textColourId), juce::Colour (0xffd0d0d0));
+        EXPECT_EQ (label->getJustificationType(), juce::Justification::centredRight);
+        EXPECT_EQ ((int) label->getProperties()["cat"], 3);
+    }
+
+    EXPECT_EQ ((int) s.fftSizeControl.getComboBox().getProperties()["numCol"], 2);
+    EXPECT_EQ ((int) s.colourMapControl.box.getProperties()["numCol"], 3);
+    for (auto* control : { &s.speedSlider, &s.minFreqSlider, &s.maxFreqSlider, &s.floorSlider, &s.ceilingSlider })
+    {
+        auto& slider = control->getSlider();
+        EXPECT_TRUE ((bool) slider.getProperties()["buttonSlider"]);
+        EXPECT_EQ ((bool) slider.getProperties()["reversed"], control == &s.minFreqSlider || control == &s.floorSlider);
+        EXPECT_EQ ((int) textBoxOf (slider).getProperties()["cat"], 4) << "the value bar's small text";
+        EXPECT_EQ (slider.getBounds(), control->getLocalBounds()) << "no title: the slider fills its control";
+    }
+}
+
+TEST_F (SettingsPanel, PaintsItsBackgroundWithADarkLineAtTheRight)
+{
+    auto& s = panel();
+    s.setColour (SettingsComponent::backgroundColourId, juce::Colour (0xff445566));
+    juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        s.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (s.getWidth() - 2, 300), juce::Colour (0xff445566));
+    EXPECT_EQ (image.getPixelAt (s.getWidth() - 1, 300), juce::Colour (0xff1a1a1a));
+    EXPECT_EQ (image.getPixelAt (s.getWidth() - 1, 0), juce::Colour (0xff1a1a1a));
+}
+
+//==============================================================================
+TEST_F (SettingsPanel, EveryControlDrivesItsParameterAsOneGesture)
+{
+    auto& s = panel();
+    vk::test::OnScreen screen (*editor);
+    s.evenIntegerScaleChanged (nullptr, true); // "2x" only shows at an even display scale
+
+    using Keys = juce::ModifierKeys;
+    const auto left = vk::test::OnScreen::left();
+
+    struct Case
+    {
+        const char* id;
+        std::function<void()> drive;
+        std::function<bool (float before, float after)> expected;
+    };
+
+    auto becomes = [] (float v) { return [v] (float, float after) { return after == v; }; };
+    auto rises = [] (float before, float after) { return after > before; };
+    auto falls = [] (float before, float after) { return after < before; };
+    auto drag = [&] (vk::pluginCore::PluginSliderControl& c, int dy)
+    { return [&c, dy, &screen, left] { screen.click (c.getSlider(), left, { 0, dy }); }; };
+
+    const Case cases[] = {
+        { "mode", [&] { screen.click (*s.modeButtons.getButton (0)); }, becomes (0.0f) },
+        { "drawMode", [&] { screen.click (*s.drawModeButtons.getButton (1)); }, becomes (1.0f) },
+        { "fftSize", [&] { s.fftSizeControl.getComboBox().setSelectedId (5); }, becomes (4.0f) },
+        { "freqScale", [&] { s.freqScaleControl.getComboBox().setSelectedId (1); }, becomes (0.0f) },
+        { "ruler", [&] { screen.click (*s.rulerControl); }, becomes (1.0f) },
+        { "speed", drag (s.speedSlider, -40), rises },
+        { "maxFreq", drag (s.maxFreqSlider, 30), falls },
+        { "minFreq", drag (s.minFreqSlider, -30), rises },
+        { "floor", drag (s.floorSlider, -30), rises },
+        { "ceiling", drag (s.ceilingSlider, 30), falls },
+        { "colourMap", [&] { s.colourMapControl.box.setSelectedId (6); }, becomes (5.0f) },
+        { "colourMap", [&] { screen.click (s.colourArrows.nextButton); }, becomes (8.0f) }, // magma, then mako
+        { "hiDPI", [&] { screen.click (s.retinaLabel, vk::test::OnScreen::right()); }, becomes (1.0f) },
+        { "hiDPI", [&] { screen.click (s.retinaLabel, left.withFlags (Keys::ctrlModifier | Keys::altModifier)); },
+          becomes (0.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto before = valueOf (*processor, c.id);
+        vk::test::HostRecorder host (*processor);
+        c.drive();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return host.eventsFor (c.id).endsWith ("end " + juce::String (c.id)); }))
+            << host.allEvents();
+        pumpMessagesFor (20);
+        const auto id = juce::String (c.id);
+        EXPECT_EQ (host.eventsFor (id), "begin " + id + ", set " + id + ", end " + id);
+        EXPECT_TRUE (c.expected (before, valueOf (*processor, id))) << before << " -> " << valueOf (*processor, id);
+    }
+}
+
+TEST_F (SettingsPanel, EveryControlFollowsAutomationFromTheHostsThread)
+{
+    auto& s = panel();
+    std::thread host ([this]
+    {
+        for (const auto& [id, value] : std::map<juce::String, float> {
+                 { "mode", 0.0f }, { "drawMode", 1.0f }, { "fftSize", 5.0f }, { "freqScale", 0.0f }, { "ruler", 1.0f },
+                 { "speed", 10.0f }, { "maxFreq", 40.0f }, { "minFreq", 20.0f }, { "floor", -70.0f },
+                 { "ceiling", -10.0f }, { "colourMap", 2.0f }, { "hiDPI", 1.0f } })
+            automate (*processor, id, value);
+    });
+    host.join();
+
+    const auto at = [] (vk::pluginCore::PluginSliderControl& c, double v) { return std::abs (c.getSlider().getValue() - v) < 1e-3; };
+    const auto shown = [&]
+    {
+        return s.modeButtons.getButton (0)->getToggleState() && s.drawModeButtons.getButton (1)->getToggleState()
+            && s.fftSizeControl.getComboBox().getText() == "8192" && s.freqScaleControl.getComboBox().getText() == "Linear"
+            && s.rulerControl->getButton()->getToggleState() && at (s.speedSlider, 10.0)
+            && at (s.maxFreqSlider, 40.0) && at (s.minFreqSlider, 20.0)
+            && at (s.floorSlider, -70.0) && at (s.ceilingSlider, -10.0)
+            && s.colourMapControl.box.getText() == "viridis" && s.colourMapPreview.nameLabel.getText() == "viridis"
+            && s.retinaLabel.findColour (juce::Label::textColourId) == juce::Colour (0xffffffff);
+    };
+
+    EXPECT_TRUE (pumpMessagesUntil (shown));
+    EXPECT_FALSE (s.modeButtons.getButton (1)->getToggleState());
+    EXPECT_EQ (s.getShownColourMapIndex(), 2);
+}
+
+//==============================================================================
+TEST_F (SettingsPanel, FrequencyTextsFollowTheSampleRateWithinOneTick)
+{
+    auto& s = panel();
+    auto& maxSlider = s.maxFreqSlider.getSlider();
+    auto& minSlider = s.minFreqSlider.getSlider();
+    auto reads = [&] (const char* text) { return textBoxOf (maxSlider).getText() == text; };
+
+    // A 100 ms tick, running while the panel is hidden too.
+    s.setVisible (false);
+    EXPECT_TRUE (s.isTimerRunning());
+    EXPECT_EQ (s.getTimerInterval(), 100);
+
+    // Unprepared: the parameter's own texts.
+    s.timerCallback();
+    EXPECT_EQ (s.getLastSampleRate(), 0.0);
+    EXPECT_FALSE (textBoxOf (maxSlider).getText().endsWith ("Hz"));
+
+    // One tick after the host prepares: the texts are in hertz for that rate.
+    processor->prepareToPlay (44100.0, 512);
+    s.timerCallback();
+    EXPECT_TRUE (reads ("22050 Hz")) << textBoxOf (maxSlider).getText();
+    EXPECT_EQ (textBoxOf (minSlider).getText(), "0 Hz");
+
+    processor->prepareToPlay (96000.0, 512);
+    s.timerCallback();
+    EXPECT_TRUE (reads ("48000 Hz")) << textBoxOf (maxSlider).getText();
+    EXPECT_EQ (s.getLastSampleRate(), 96000.0);
+
+    // And the timer does it by itself.
+    processor->prepareToPlay (48000.0, 512);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return reads ("24000 Hz"); }, 2000)) << textBoxOf (maxSlider).getText();
+
+    // A rate no host means changes nothing.
+    for (auto bad : { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        processor->sampleRate = bad;
+        s.timerCallback();
+        EXPECT_TRUE (reads ("24000 Hz")) << bad;
+        EXPECT_EQ (s.getLastSampleRate(), 48000.0);
+    }
+}
+
+TEST_F (SettingsPanel, TypedFrequenciesAreHertzAndAKMeansThousands)
+{
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().getLastSampleRate() == 48000.0; }));
+
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        double value;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { "maxFreq", "12000 Hz", 50.0, "12000 Hz" },
+        { "maxFreq", "1000 Hz", 200.0 / 48000.0 * 1000.0, "1000 Hz" },
+        { "minFreq", "1.5k", 6.25, "1500 Hz" },
+        { "minFreq", "1.5 kHz", 6.25, "1500 Hz" },
+        { "maxFreq", "2K", 200.0 / 48000.0 * 2000.0, "2000 Hz" },
+        { "maxFreq", "24000", 100.0, "24000 Hz" },
+        { "minFreq", "96000 Hz", 100.0, "24000 Hz" }, // above Nyquist: the top of the range
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.typed);
+        auto& control = juce::String (c.id) == "minFreq" ? panel().minFreqSlider : panel().maxFreqSlider;
+        automate (*processor, c.id, 30.0f);
+        vk::test::HostRecorder host (*processor);
+        typeInto (control.getSlider(), c.typed);
+        EXPECT_NEAR (valueOf (*processor, c.id), c.value, 1e-4);
+        EXPECT_EQ (host.eventsFor (c.id), "begin " + juce::String (c.id) + ", set " + c.id + ", end " + c.id);
+        EXPECT_EQ (textBoxOf (control.getSlider()).getText(), c.shown);
+    }
+}
+
+//==============================================================================
+TEST_F (SettingsPanel, TheRetinaLabelShowsOnlyAtAnEvenIntegerScale)
+{
+    auto& s = panel();
+    EXPECT_FALSE (s.retinaLabel.isVisible()) << "a display scale of 1";
+    s.evenIntegerScaleChanged (nullptr, true);
+    EXPECT_TRUE (s.retinaLabel.isVisible());
+    s.evenIntegerScaleChanged (nullptr, false);
+    EXPECT_FALSE (s.retinaLabel.isVisible());
+}
+
+TEST_F (SettingsPanel, ThePreviewShowsTheMapInUse)
+{
+    auto& s = panel();
+    const std::vector<std::pair<float, int>> cases { { 5.0f, 5 }, { 45.0f, 45 }, { 60.0f, 0 }, { 127.0f, 0 }, { 44.0f, 44 },
+                                                     { 0.0f, 0 } };
+    for (const auto& [value, index] : cases)
+    {
+        SCOPED_TRACE (value);
+        automate (*processor, "colourMap", value);
+        EXPECT_EQ (s.getShownColourMapIndex(), index);
+        EXPECT_EQ (s.colourMapPreview.colourMapIndex, index);
+        EXPECT_EQ (s.colourMapPreview.nameLabel.getText(), getColourMapNames()[index]);
+        EXPECT_EQ (s.colourMapControl.box.getSelectedId(), index + 1) << "the box agrees with the picture";
+        EXPECT_EQ (preferredMap(), juce::String (index + 1));
+    }
+}
+
+TEST_F (SettingsPanel, ArrowsStepTheBoxInDisplayOrderAndWrap)
+{
+    auto& s = panel();
+    vk::test::OnScreen screen (*editor);
+
+    struct Case
+    {
+        const char* from;
+        bool next;
+        const char* to;
+    };
+
+    for (const auto& c : { Case { "voltage", true, "gray" }, Case { "gray", false, "voltage" },
+                           Case { "cividis", false, "chroma" }, Case { "chroma", true, "cividis" },
+                           Case { "gray", true, "amber" } })
+    {
+        SCOPED_TRACE (juce::String (c.from) + (c.next ? " +1" : " -1"));
+        automate (*processor, "colourMap", (float) getColourMapIndex (c.from));
+        screen.click (c.next ? s.colourArrows.nextButton : s.colourArrows.previousButton);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return s.colourMapPreview.nameLabel.getText() == c.to; }))
+            << s.colourMapPreview.nameLabel.getText();
+        EXPECT_EQ (s.colourMapControl.box.getText(), c.to);
+        EXPECT_EQ (valueOf (*processor, "colourMap"), (float) getColourMapIndex (c.to));
+        EXPECT_EQ (preferredMap(), juce::String (getColourMapIndex (c.to) + 1));
+    }
+}
+
+TEST_F (SettingsPanel, AnyClickOnThePreviewOpensTheColourPopupWhoseChoiceIsRemembered)
+{
+    auto& s = panel();
+    vk::test::OnScreen screen (*editor);
+    const vk::test::XServerGrab grab; // nobody takes the focus while a popup is open
+    screen.takeFocus();
+
+    for (auto button : { vk::test::OnScreen::right(), vk::test::OnScreen::left() })
+    {
+        screen.click (s.colourMapPreview, button);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return findOpenMenu (*editor) != nullptr; })) << "no popup";
+
+        // Three columns of swatches, one per map.
+        auto* menu = findOpenMenu (*editor);
+        const auto items = findAll<ColourMapMenuItem> (*menu);
+        ASSERT_EQ (items.size(), 46);
+        std::set<int> columns;
+        for (auto* item : items)
+            columns.insert (item->getScreenX());
+        EXPECT_EQ (columns.size(), 3u);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return findOpenMenu (*editor) == nullptr; }));
+    }
+
+    // A click on the panel itself opens nothing.
+    screen.click (s, vk::test::OnScreen::left(), {}, juce::Point<int> (5, 5));
+    pumpMessagesFor (50);
+    EXPECT_EQ (findOpenMenu (*editor), nullptr);
+
+    // Choosing "magma" with the mouse.
+    screen.click (s.colourMapControl.box);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findOpenMenu (*editor) != nullptr; }));
+    pumpMessagesFor (250); // the menu ignores clicks for a moment after opening
+    ColourMapMenuItem* magma = nullptr;
+    for (auto* item : findAll<ColourMapMenuItem> (*findOpenMenu (*editor)))
+        if (item->preview.colourMapIndex == 5)
+            magma = item;
+    ASSERT_NE (magma, nullptr);
+    ASSERT_TRUE (magma->isShowing()) << "scrolled out of sight";
+    screen.clickMenuItem (*magma);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return valueOf (*processor, "colourMap") == 5.0f; }));
+    EXPECT_EQ (preferredMap(), "6");
+    EXPECT_EQ (s.colourMapPreview.nameLabel.getText(), "magma");
+
+    // The host automating another map is remembered too.
+    automate (*processor, "colourMap", 2.0f);
+    EXPECT_EQ (preferredMap(), "3");
+    automate (*processor, "colourMap", 5.0f);
+}
+
+TEST_F (SettingsPanel, TheNextInstanceOpensWithTheMapLastChosen)
+{
+    panel().colourMapControl.box.setSelectedId (getColourMapIndex ("ember") + 1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return preferredMap() == juce::String (getColourMapIndex ("ember") + 1); }));
+
+    // Every handle goes, so the store writes its file; the next instance reads it.
+    editor.reset();
+    processor.reset();
+
+    auto next = vk::test::makeProcessor (true);
+    EXPECT_EQ (valueOf (*next, "colourMap"), (float) getColourMapIndex ("ember"));
+}

@@ -1,0 +1,35 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "tests/editor/panels/XServerGrab.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vk::test
+{
+namespace
+{
+int depth = 0;
+
+::Display* getDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+    return windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
+}
+} // namespace
+
+XServerGrab::XServerGrab()
+{
+    if (depth++ == 0)
+        if (auto* display = getDisplay())
+            XGrabServer (display);
+}
+
+XServerGrab::~XServerGrab()
+{
+    if (--depth == 0)
+        if (auto* display = getDisplay())
+        {
+            XUngrabServer (display);
+            XFlush (display);
+        }
+}
+} // namespace vk::test
