@@ -1,5 +1,7 @@
 #include "framework/PresetsManager.h"
 
+#include <unistd.h>
+
 // GCC mistakes juce::ListenerList's iterator bookkeeping (a local registered for the
 // duration of a call) for a dangling pointer.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
@@ -177,6 +179,13 @@ void PresetsManager::savePresetAs (std::function<void (const juce::File&, bool)>
         if (chosen != juce::File() && onSaved)
             onSaved (chosen, written);
     });
+}
+
+bool PresetsManager::canWritePresetFile (const juce::File& file)
+{
+    // Not juce::File::hasWriteAccess: it says yes to root for every file.
+    const auto writable = [] (const juce::File& f) { return ::access (f.getFullPathName().toRawUTF8(), W_OK) == 0; };
+    return file.existsAsFile() && writable (file) && writable (file.getParentDirectory());
 }
 
 bool PresetsManager::saveChosenPresetFile (const juce::File& chosenFile)

@@ -93,6 +93,12 @@ public:
         The file is written and then loaded; returns whether it was written. */
     bool saveChosenPresetFile (const juce::File& chosenFile);
 
+    /** Any thread: whether a preset could be written over this file: it exists as a file, and
+        both it and its folder (which takes the temporary file a save goes through) accept writes
+        for this process (asked of the system itself, so an immutable file or a read-only file
+        system counts for root too). */
+    static bool canWritePresetFile (const juce::File& file);
+
     /** Any thread: a non-hidden, existing file (not a folder) with the preset extension. */
     bool isPresetFile (const juce::File& file) const;
 

@@ -354,12 +354,8 @@ juce::File SettingsComponent::getInitPresetFile() const
 
 bool SettingsComponent::canSaveCurrentPreset() const
 {
-    const auto file = presetsManager->getCurrentPresetFile();
-
-    // The file is replaced through a temporary file beside it, so its folder must take
-    // writing as well as the file itself.
-    return presetsManager->isCurrentPresetAUserPreset() && file.existsAsFile() && file.hasWriteAccess()
-        && file.getParentDirectory().hasWriteAccess();
+    return presetsManager->isCurrentPresetAUserPreset()
+        && pluginCore::PresetsManager::canWritePresetFile (presetsManager->getCurrentPresetFile());
 }
 
 void SettingsComponent::showPresetsMenu()

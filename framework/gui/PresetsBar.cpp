@@ -20,12 +20,6 @@ juce::String canonicalFolderPath (const juce::File& folder)
     return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
 }
 
-// Writing goes through a temporary file in the same folder that then replaces the preset, so
-// both the folder and the file must be writable (a preset made read-only stays untouched).
-bool canWritePreset (const juce::File& file)
-{
-    return file.existsAsFile() && file.hasWriteAccess() && file.getParentDirectory().hasWriteAccess();
-}
 } // namespace
 
 //==============================================================================
@@ -76,7 +70,7 @@ void PresetsBar::buildPresetsMenu()
     const auto& folders = presetsManager->getFolders();
 
     presetsMenu.addItem (saveItemId, juce::translate ("Save"),
-                         presetsManager->isCurrentPresetAUserPreset() && canWritePreset (current));
+                         presetsManager->isCurrentPresetAUserPreset() && PresetsManager::canWritePresetFile (current));
     presetsMenu.addItem (saveAsItemId, juce::translate ("Save as") + "...");
     presetsMenu.addSeparator();
 

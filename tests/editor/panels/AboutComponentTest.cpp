@@ -3,7 +3,7 @@
 #include "engine/AudioPluginAudioProcessor.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/editor/look/XErrorGuard.h"
-#include "tests/editor/panels/PanelMouse.h"
+#include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
@@ -78,7 +78,7 @@ protected:
         editor.setVisible (true);
         ASSERT_NE (editor.getPeer(), nullptr);
         vk::test::pumpMessagesFor (50);
-        mouse = std::make_unique<vk::nure::test::PanelMouse> (editor);
+        mouse = std::make_unique<vk::test::DesktopMouse> (editor);
     }
 
     void TearDown() override
@@ -90,7 +90,7 @@ protected:
     }
 
     vk::test::XErrorGuard xErrors;
-    std::unique_ptr<vk::nure::test::PanelMouse> mouse;
+    std::unique_ptr<vk::test::DesktopMouse> mouse;
     juce::StringArray launches;
 };
 

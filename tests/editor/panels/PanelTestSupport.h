@@ -6,7 +6,7 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/PluginEditor.h"
 #include "tests/editor/look/XErrorGuard.h"
-#include "tests/editor/panels/XServerGrab.h"
+#include "tests/support/XServerGrab.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
 

@@ -2,6 +2,8 @@
 #include "tests/editor/panels/PanelTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/support/UnwritableFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -208,17 +210,18 @@ TEST_F (PresetsMenu, SaveIsEnabledOnlyForAWritableUserPresetAndTheCurrentOneIsTi
     EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n"));
     current.deleteRecursively();
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: every file can be written, read-only ones too";
-
     preset ("Bass/Sub/deep.vkpreset");
-    ASSERT_TRUE (current.setReadOnly (true));
-    EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n")) << "a read-only file";
-    ASSERT_TRUE (current.setReadOnly (false));
-
-    ASSERT_TRUE (current.getParentDirectory().setReadOnly (true));
-    EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n")) << "a folder that takes no new file";
-    ASSERT_TRUE (current.getParentDirectory().setReadOnly (false));
+    {
+        const vk::test::ScopedUnwritable locked (current);
+        if (! locked.isUnwritable())
+            GTEST_SKIP() << "this process can make no file unwritable to itself";
+        EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n")) << "a file that takes no writing";
+    }
+    {
+        const vk::test::ScopedUnwritable locked (current.getParentDirectory());
+        EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n")) << "a folder that takes no new file";
+    }
+    EXPECT_TRUE (menuText().startsWith ("Save Preset [1]\n"));
 }
 
 TEST_F (PresetsMenu, TheInitPresetHasItsOwnItemAndOnlyItsOwnFileIsLeftOutOfTheList)

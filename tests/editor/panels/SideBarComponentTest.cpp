@@ -3,7 +3,7 @@
 #include "editor/panels/SideBarComponent.h"
 #include "framework/gui/FrameworkIcons.h"
 #include "tests/editor/look/XErrorGuard.h"
-#include "tests/editor/panels/PanelMouse.h"
+#include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
@@ -78,7 +78,7 @@ protected:
         editor.setVisible (true);
         ASSERT_NE (editor.getPeer(), nullptr);
         vk::test::pumpMessagesFor (50);
-        mouse = std::make_unique<vk::nure::test::PanelMouse> (editor);
+        mouse = std::make_unique<vk::test::DesktopMouse> (editor);
     }
 
     void TearDown() override
@@ -91,7 +91,7 @@ protected:
     static juce::Point<int> centre (juce::Component& c) { return c.getLocalBounds().getCentre(); }
 
     vk::test::XErrorGuard xErrors;
-    std::unique_ptr<vk::nure::test::PanelMouse> mouse;
+    std::unique_ptr<vk::test::DesktopMouse> mouse;
 };
 
 //==============================================================================

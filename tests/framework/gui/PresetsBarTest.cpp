@@ -4,6 +4,7 @@
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/DesktopMouse.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/support/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -233,25 +234,27 @@ TEST_F (PresetsBarFixture, MenuMarksTheCurrentPresetAndOffersSaveOnlyForAWritabl
 TEST_F (PresetsBarFixture, SaveIsDisabledForAPresetThatCannotBeWritten)
 {
     const auto preset = user.getChildFile ("preset 1.vkpreset");
-    ASSERT_TRUE (preset.setReadOnly (true));
-
-    if (preset.hasWriteAccess())
-    {
-        preset.setReadOnly (false);
-        GTEST_SKIP() << "this user may write read-only files (root): run as another user to check this case";
-    }
-
     auto& b = makeBar();
     manager().setCurrentPresetFile (preset);
-    b.buildPresetsMenu();
-    EXPECT_EQ (describeMenu (b.getPresetsMenu())[0], "1 Save (disabled)");
 
-    // Writable file in a folder that cannot take the temporary file the write goes through.
-    ASSERT_TRUE (preset.setReadOnly (false));
-    ASSERT_TRUE (user.setReadOnly (true));
+    {
+        const vk::test::ScopedUnwritable locked (preset);
+        if (! locked.isUnwritable())
+            GTEST_SKIP() << "this process can make no file unwritable to itself";
+
+        b.buildPresetsMenu();
+        EXPECT_EQ (describeMenu (b.getPresetsMenu())[0], "1 Save (disabled)");
+    }
+
+    {
+        // A writable file in a folder that cannot take the temporary file the write goes through.
+        const vk::test::ScopedUnwritable locked (user);
+        b.buildPresetsMenu();
+        EXPECT_EQ (describeMenu (b.getPresetsMenu())[0], "1 Save (disabled)");
+    }
+
     b.buildPresetsMenu();
-    EXPECT_EQ (describeMenu (b.getPresetsMenu())[0], "1 Save (disabled)");
-    ASSERT_TRUE (user.setReadOnly (false));
+    EXPECT_EQ (describeMenu (b.getPresetsMenu())[0], "1 Save");
 }
 
 TEST_F (PresetsBarFixture, InitItemOnlyWhenTheInitPresetIsThere)

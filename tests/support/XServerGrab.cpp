@@ -1,5 +1,5 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "tests/editor/panels/XServerGrab.h"
+#include "tests/support/XServerGrab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,35 +1,9 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/DesktopMouse.h"
 
-namespace vk::pluginCore::test
+#include "tests/support/XServerGrab.h"
+
+namespace vk::test
 {
-namespace
-{
-/** Holds the X server for this process alone (on JUCE's own connection, so JUCE's
-    requests still go through). */
-struct ServerGrab
-{
-    ServerGrab()
-    {
-        auto* windowSystem = juce::XWindowSystem::getInstance();
-        display = windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr;
-        if (display != nullptr)
-            XGrabServer (display);
-    }
-
-    ~ServerGrab()
-    {
-        if (display != nullptr)
-        {
-            XUngrabServer (display);
-            XFlush (display);
-        }
-    }
-
-    ::Display* display = nullptr;
-};
-} // namespace
-
 DesktopMouse::DesktopMouse (juce::Component& window) : peer (*window.getPeer()) {}
 
 DesktopMouse::~DesktopMouse()
@@ -39,14 +13,14 @@ DesktopMouse::~DesktopMouse()
 
 void DesktopMouse::moveTo (juce::Component& target, juce::Point<int> local)
 {
-    const ServerGrab grab;
+    const XServerGrab grab;
     send (target, local, keys);
 }
 
 void DesktopMouse::click (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttonAndKeys,
                           juce::Point<int> dragBy)
 {
-    const ServerGrab grab;
+    const XServerGrab grab;
     time += 1000;
     keys = buttonAndKeys.withoutMouseButtons();
     send (target, local, keys);
@@ -65,7 +39,7 @@ void DesktopMouse::click (juce::Component& target, juce::Point<int> local, juce:
 
 void DesktopMouse::doubleClick (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttonAndKeys)
 {
-    const ServerGrab grab;
+    const XServerGrab grab;
     time += 1000;
     keys = buttonAndKeys.withoutMouseButtons();
     send (target, local, keys);
@@ -80,9 +54,26 @@ void DesktopMouse::doubleClick (juce::Component& target, juce::Point<int> local,
     juce::ModifierKeys::currentModifiers = {};
 }
 
+void DesktopMouse::press (juce::Component& target, juce::Point<int> local, juce::ModifierKeys buttonAndKeys)
+{
+    const XServerGrab grab;
+    time += 1000;
+    keys = buttonAndKeys.withoutMouseButtons();
+    send (target, local, keys);
+    send (target, local, buttonAndKeys);
+}
+
+void DesktopMouse::release (juce::Component& target, juce::Point<int> local)
+{
+    const XServerGrab grab;
+    send (target, local, keys);
+    keys = {};
+    juce::ModifierKeys::currentModifiers = {};
+}
+
 void DesktopMouse::leaveWindow()
 {
-    const ServerGrab grab;
+    const XServerGrab grab;
     const juce::Point<float> outside { -50.0f, -50.0f };
     juce::Desktop::setMousePosition (peer.localToGlobal (outside).roundToInt());
     sendAtPeer (outside, {});
@@ -97,10 +88,10 @@ void DesktopMouse::send (juce::Component& target, juce::Point<int> local, juce::
 
 void DesktopMouse::sendAtPeer (juce::Point<float> positionInPeer, juce::ModifierKeys mods)
 {
-    // As the X event handling does: the global state first, then the event.
+    // As the X event handling does: the global key state first, then the event.
     juce::ModifierKeys::currentModifiers = mods;
     time += 10;
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, positionInPeer, mods,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
-} // namespace vk::pluginCore::test
+} // namespace vk::test
