@@ -3,6 +3,7 @@
 #include "framework/GlobalSettingsIDs.h"
 
 #include "engine/PresetsFolderSetup.h"
+#include "engine/analysis/EngineSettings.h"
 
 namespace vk::nure
 {
@@ -18,29 +19,19 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     // Loading a preset or a saved state leaves the freeze switch as it is.
     lockedParams.addIfNotAlreadyThere (ParameterIDs::freeze.getParamID());
 
-    drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), [this] (float value)
-    {
-        imageBuilder.setScrollMode (juce::roundToInt (value) == 1);
-    });
-    freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), [this] (float value)
-    {
-        // Choices 2 to 5 are empty entries: they give the linear scale.
-        imageBuilder.setFrequencyScaleType (juce::roundToInt (value) == 1 ? 1 : 0);
-    });
+    // Each callback pushes the settings of every message-thread parameter through
+    // the engine's one translation (unchanged values change nothing).
+    const auto push = [this] (float) { updateEngineSettings(); };
+    drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), push);
+    freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), push);
 
     floorParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::floor.getParamID()));
-    floorAttachment = createParameterAttachment (ParameterIDs::floor.getParamID(), [this] (float) { updateGainRange(); });
+    floorAttachment = createParameterAttachment (ParameterIDs::floor.getParamID(), push);
     ceilingParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::ceiling.getParamID()));
-    ceilingAttachment = createParameterAttachment (ParameterIDs::ceiling.getParamID(), [this] (float) { updateGainRange(); });
+    ceilingAttachment = createParameterAttachment (ParameterIDs::ceiling.getParamID(), push);
 
-    minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), [this] (float value)
-    {
-        imageBuilder.setMinFrequency (value * 0.01f);
-    });
-    maxFreqAttachment = createParameterAttachment (ParameterIDs::maxFreq.getParamID(), [this] (float value)
-    {
-        imageBuilder.setMaxFrequency (value * 0.01f);
-    });
+    minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), push);
+    maxFreqAttachment = createParameterAttachment (ParameterIDs::maxFreq.getParamID(), push);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
@@ -54,18 +45,41 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
     drawModeAttachment.reset();
 }
 
-void AudioPluginAudioProcessor::updateGainRange()
+EngineSettings::Parameters AudioPluginAudioProcessor::getParameterValues() const
 {
+    EngineSettings::Parameters values;
+
+    // Each parameter's own value (in its units), which is current before any of
+    // its listeners hears of a change.
+    const auto read = [this] (const juce::ParameterID& id, float& value)
+    {
+        if (auto* p = apvts.getParameter (id.getParamID()))
+            value = p->convertFrom0to1 (p->getValue());
+    };
+
+    read (ParameterIDs::mode, values.mode);
+    read (ParameterIDs::fftSize, values.fftSize);
+    read (ParameterIDs::hiDPI, values.hiDPI);
+    read (ParameterIDs::freeze, values.freeze);
+    read (ParameterIDs::drawMode, values.drawMode);
+    read (ParameterIDs::floor, values.floor);
+    read (ParameterIDs::ceiling, values.ceiling);
+    read (ParameterIDs::minFreq, values.minFreq);
+    read (ParameterIDs::maxFreq, values.maxFreq);
+    read (ParameterIDs::speed, values.speed);
+    read (ParameterIDs::ruler, values.ruler);
+    read (ParameterIDs::freqScale, values.freqScale);
+    read (ParameterIDs::colourMap, values.colourMap);
+    return values;
+}
+
+void AudioPluginAudioProcessor::updateEngineSettings()
+{
+    // The floor gain needs both levels: nothing until both parameters exist.
     if (floorParam == nullptr || ceilingParam == nullptr)
         return;
 
-    const float floorDb = floorParam->get();
-    const float ceilingDb = ceilingParam->get();
-    const float lo = juce::jmin (floorDb, ceilingDb);
-
-    fftProcessor.floorGain.store (lo > -140.0f ? std::pow (10.0f, lo * 0.05f) : 0.0f);
-    imageBuilder.setFloorDb (floorDb);
-    imageBuilder.setCeilingDb (ceilingDb);
+    EngineSettings::fromParameters (getParameterValues()).applyLevelsAndImage (fftProcessor, imageBuilder);
 }
 
 void AudioPluginAudioProcessor::initialise()
@@ -136,11 +150,10 @@ void AudioPluginAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buf
         for (int ch = numInputs; ch < juce::jmin (numOutputs, numChannels); ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
 
-    const int fftSize = Params::fftSizeForChoice (fftSizeParam != nullptr ? (float) fftSizeParam->getIndex() : 3.0f);
-    fftProcessor.setWindowLength (fftSize - 1); // does nothing when that length is in use
-
-    fftProcessor.freeze.store (freezeParam != nullptr && freezeParam->get());
-    fftProcessor.enhanced.store (modeParam != nullptr && modeParam->getIndex() != 0);
+    EngineSettings::applyBlockParameters (fftProcessor,
+                                          fftSizeParam != nullptr ? (float) fftSizeParam->getIndex() : 3.0f,
+                                          freezeParam != nullptr && freezeParam->get() ? 1.0f : 0.0f,
+                                          modeParam != nullptr ? (float) modeParam->getIndex() : 0.0f);
 
     if (numSamples <= 0)
         return;

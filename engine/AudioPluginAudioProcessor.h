@@ -3,6 +3,7 @@
 #include "engine/LocalisedStringsManager.h"
 #include "engine/Params.h"
 #include "engine/UIView.h"
+#include "engine/analysis/EngineSettings.h"
 #include "engine/analysis/FFTProcessor.h"
 #include "engine/analysis/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
@@ -58,8 +59,12 @@ public:
         thread: while set, nothing is queued for analysis. */
     std::atomic<bool> analysisSuspended { true };
 
+    /** Message thread. The current values of the thirteen parameters, for EngineSettings. */
+    EngineSettings::Parameters getParameterValues() const;
+
 private:
-    void updateGainRange();
+    /** Message thread: pushes the message-thread parameters into the engine. */
+    void updateEngineSettings();
 
     juce::AudioParameterChoice* fftSizeParam = nullptr;
     juce::AudioParameterBool* freezeParam = nullptr;

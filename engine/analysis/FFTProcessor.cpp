@@ -1,7 +1,9 @@
 #include "engine/analysis/FFTProcessor.h"
 
+#include "engine/analysis/AnalysisKernels.h"
 #include "framework/JuceCompat.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -26,9 +28,16 @@ inline void cpuPause() noexcept
 
 FFTProcessor::FFTProcessor()
     : juce::Thread ("ana"),
+      history (RealFft::allocate (2 * (size_t) maximumWindowLength)),
       aliveToken (std::make_shared<Alive> (Alive { this }))
 {
-    frame.bins.assign (4097, SpectralBin {});
+    for (auto& buffer : windowed)
+        buffer = RealFft::allocate ((size_t) maximumFftLength);
+    for (auto& buffer : spectra)
+        buffer = RealFft::allocate ((size_t) maximumFftLength + 2);
+
+    if (history == nullptr || windowed[2] == nullptr || spectra[2] == nullptr)
+        throw std::bad_alloc();
 
     // The current window length starts at 512 so that the default request always rebuilds.
     currentSettings.windowLength = 512;
@@ -132,8 +141,7 @@ void FFTProcessor::pushAveragedSamples (const float* const* channels, int numCha
 
         if (numChannels == 2)
         {
-            for (int i = 0; i < n; ++i)
-                dest[i] = (a[i] + b[i]) * scale;
+            AnalysisKernels::averageTwo (a, b, scale, dest, n);
             return;
         }
 
@@ -222,117 +230,110 @@ void FFTProcessor::processPendingSamples()
     if (hop <= 0)
         return;
 
+    bool queued = false;
+
     while (sampleFifo.getNumReady() >= hop && ! shouldStopProcessing())
-        analyseHop (hop);
+        queued = analyseHop (hop) || queued;
+
+    // One wake for the whole batch: "ima" takes every frame that is ready.
+    if (queued)
+        framesReady.signal();
 }
 
-void FFTProcessor::analyseHop (int hop)
+bool FFTProcessor::readIntoWindow (int count)
+{
+    // count <= L: the samples go after the newest ones, wrapping at L, each
+    // stored twice so that the window stays contiguous.
+    const int L = currentSettings.windowLength;
+    auto* samples = history.get();
+    const int first = std::min (count, L - windowStart);
+
+    if (sampleFifo.read (samples + windowStart, first) != first)
+        return false;
+
+    if (count > first && sampleFifo.read (samples, count - first) != count - first)
+        return false;
+
+    // Non-finite input would poison every bin of the frame: analyse it as silence.
+    // Anything beyond +120 dBFS is garbage too and is limited so that no bin overflows.
+    AnalysisKernels::sanitiseSamples (samples + windowStart, first);
+    AnalysisKernels::sanitiseSamples (samples, count - first);
+    std::copy (samples + windowStart, samples + windowStart + first, samples + windowStart + L);
+    std::copy (samples, samples + (count - first), samples + L);
+
+    windowStart = (windowStart + count) % L;
+    return true;
+}
+
+bool FFTProcessor::analyseHop (int hop)
 {
     const int L = currentSettings.windowLength;
     const int N = fftSize.load (std::memory_order_relaxed);
-    auto* buffer = analysisBuffer.data();
-
-    // Where this hop's new samples land in the window.
-    float* fresh = buffer;
-    int numFresh = L;
 
     if (hop < L)
     {
-        const int keep = L - hop;
-        std::memmove (buffer, buffer + hop, (size_t) keep * sizeof (float));
-
-        if (sampleFifo.read (buffer + keep, hop) != hop)
-            return;
-
-        fresh = buffer + keep;
-        numFresh = hop;
+        if (! readIntoWindow (hop))
+            return false;
     }
     else
     {
         // A hop longer than the window: only its newest L samples are analysed,
-        // so the buffer is never written past the window.
+        // so nothing is written past the window.
         sampleFifo.skip (hop - L);
 
-        if (sampleFifo.read (buffer, L) != L)
-            return;
+        if (! readIntoWindow (L))
+            return false;
     }
 
-    // Non-finite input would poison every bin of the frame: analyse it as silence.
-    // Anything beyond +120 dBFS is garbage too and is limited so that no bin overflows.
-    for (int i = 0; i < numFresh; ++i)
-        fresh[i] = std::isfinite (fresh[i]) ? juce::jlimit (-1.0e6f, 1.0e6f, fresh[i]) : 0.0f;
+    // The frame goes straight into its queue slot; when "ima" holds that slot
+    // (a full queue) this hop's frame is dropped, as a full queue drops frames.
+    auto* slot = frameFifo.beginPush();
+    if (slot == nullptr)
+        return false;
 
     const bool isEnhanced = enhanced.load (std::memory_order_relaxed);
+    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const float* samples = history.get() + windowStart; // oldest first
 
-    computeSpectrum (window, spectrum);
     if (isEnhanced)
     {
-        computeSpectrum (windowDerivative, derivativeSpectrum);
-        computeSpectrum (timeWeightedWindow, timeWeightedSpectrum);
-    }
-
-    const int bins = N / 2 + 1;
-    frame.bins.resize ((size_t) bins);
-    frame.fftSize = N;
-    frame.windowLength = L;
-    frame.hopSize = hop;
-    frame.sampleRate = sampleRate.load (std::memory_order_relaxed);
-    frame.enhanced = isEnhanced;
-
-    const float floor = floorGain.load (std::memory_order_relaxed);
-    const float toHz = (float) frame.sampleRate / juce::MathConstants<float>::twoPi;
-    auto* out = frame.bins.data();
-    const auto* X = spectrum.data();
-    const auto* scale = binScale.data();
-
-    // The transforms are unscaled: the magnitude takes the bin's scale (so a
-    // bin-centred sine of amplitude A reads about A * L / N); the offsets are
-    // ratios of two transforms of the same bin, in which the scale cancels.
-    if (! isEnhanced)
-    {
-        for (int k = 0; k < bins; ++k)
-        {
-            const float re = X[2 * k], im = X[2 * k + 1];
-            const float m = std::sqrt (re * re + im * im) * scale[k];
-            out[k].magnitude = (m > floor && m <= std::numeric_limits<float>::max()) ? m : 0.0f;
-            out[k].timeOffset = 0.0f;
-            out[k].frequencyOffset = 0.0f;
-        }
+        AnalysisKernels::applyWindows (samples, window.data(), windowDerivative.data(), timeWeightedWindow.data(),
+                                       windowed[0].get(), windowed[1].get(), windowed[2].get(), L);
+        for (int i = 0; i < 3; ++i)
+            fft.forward (windowed[i].get(), spectra[i].get());
     }
     else
     {
-        const auto* Xd = derivativeSpectrum.data();
-        const auto* Xt = timeWeightedSpectrum.data();
-
-        for (int k = 0; k < bins; ++k)
-        {
-            const float re = X[2 * k], im = X[2 * k + 1];
-            const float raw2 = re * re + im * im;
-            const float m = std::sqrt (raw2) * scale[k];
-            const bool passes = m > floor && m <= std::numeric_limits<float>::max();
-            const bool hasOffsets = passes && m >= 0.000001f;
-
-            // Offsets of bins too weak to place are zero, never left from an earlier hop.
-            const float inv = hasOffsets ? 1.0f / raw2 : 0.0f;
-            out[k].magnitude = passes ? m : 0.0f;
-            out[k].timeOffset = hasOffsets ? (Xt[2 * k] * re + Xt[2 * k + 1] * im) * inv : 0.0f;
-            out[k].frequencyOffset = hasOffsets ? -(Xd[2 * k + 1] * re - Xd[2 * k] * im) * inv * toHz : 0.0f;
-        }
+        AnalysisKernels::applyWindow (samples, window.data(), windowed[0].get(), L);
+        fft.forward (windowed[0].get(), spectra[0].get());
     }
 
-    frameFifo.pushOverwritingOldest (&frame, 1);
-}
+    slot->numBins = N / 2 + 1;
+    slot->fftSize = N;
+    slot->windowLength = L;
+    slot->hopSize = hop;
+    slot->sampleRate = rate;
+    slot->enhanced = isEnhanced;
+    slot->hasOffsets = isEnhanced;
 
-void FFTProcessor::computeSpectrum (const std::vector<float>& windowToUse, std::vector<float>& out)
-{
-    const int L = currentSettings.windowLength;
-    const int N = fftSize.load (std::memory_order_relaxed);
-    auto* work = out.data();
+    AnalysisKernels::BinsJob job;
+    job.spectrum = spectra[0].get();
+    job.derivativeSpectrum = spectra[1].get();
+    job.timeWeightedSpectrum = spectra[2].get();
+    job.fftSize = N;
+    job.floorGain = floorGain.load (std::memory_order_relaxed);
+    job.sampleRate = (float) rate;
+    job.magnitudes = slot->magnitudes;
+    job.timeOffsets = slot->timeOffsets;
+    job.frequencyOffsets = slot->frequencyOffsets;
 
-    juce::FloatVectorOperations::multiply (work, analysisBuffer.data(), windowToUse.data(), L);
-    juce::FloatVectorOperations::clear (work + L, N - L);
+    if (isEnhanced)
+        AnalysisKernels::computeReassignedBins (job);
+    else
+        AnalysisKernels::computeMagnitudes (job); // a Classic frame carries no offsets
 
-    fft->performRealOnlyForwardTransform (work, true);
+    frameFifo.commitPush();
+    return true;
 }
 
 //==============================================================================
@@ -351,27 +352,40 @@ void FFTProcessor::applyPendingSettings()
     if (! request.differsFrom (currentSettings))
         return;
 
-    const int N = request.getFftLength();
-    const int order = (int) std::log2 ((double) N);
+    if (request.getFftLength() > maximumFftLength)
+        request.zeroPadding = 0;
 
-    fft = std::make_unique<juce::dsp::FFT> (order);
-    fftSize.store (fft->getSize());
-    numBins = fft->getSize() / 2 + 1;
+    // Planned here, on "ana" (or the constructing thread), never on the audio
+    // thread; a size planned before in this process is taken from the cache.
+    RealFft newFft (request.getFftLength());
+    if (! newFft.isValid())
+        return; // FFTW could not plan it: keep the analysis in use
+
+    const int oldLength = currentSettings.windowLength;
+    const int L = request.windowLength;
+    const int N = newFft.getSize();
+    fft = newFft;
+    fftSize.store (N);
+    numBins = N / 2 + 1;
 
     buildWindows (request);
 
-    const auto n = (size_t) fft->getSize();
-    analysisBuffer.resize (2 * n, 0.0f);
-    spectrum.resize (2 * n, 0.0f);
-    derivativeSpectrum.resize (2 * n, 0.0f);
-    timeWeightedSpectrum.resize (2 * n, 0.0f);
+    // The window keeps the newest samples it held (as many as fit, newest
+    // last); the rest of it, and the zero padding after it, read as silence.
+    {
+        auto* samples = history.get();
+        auto* newest = windowed[0].get(); // free until the next hop
+        const int kept = std::min (L, oldLength);
+        std::copy (samples + windowStart + oldLength - kept, samples + windowStart + oldLength, newest);
 
-    // A shorter window leaves old samples in [L, N): they must read as the zero padding.
-    std::fill (analysisBuffer.begin() + request.windowLength, analysisBuffer.end(), 0.0f);
+        std::fill (samples, samples + 2 * (size_t) maximumWindowLength, 0.0f);
+        std::copy (newest, newest + kept, samples + (L - kept));
+        std::copy (samples, samples + L, samples + L);
+        windowStart = 0;
+    }
 
-    binScale.assign ((size_t) numBins, 2.0f / (float) n);
-    binScale.front() = 1.0f / (float) n;
-    binScale.back() = 1.0f / (float) n;
+    for (auto& buffer : windowed)
+        std::fill (buffer.get() + L, buffer.get() + N, 0.0f);
 
     currentSettings = request;
     currentWindowLength.store (request.windowLength, std::memory_order_release);

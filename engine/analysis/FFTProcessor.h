@@ -2,14 +2,13 @@
 
 #include "engine/analysis/AnalysisSettings.h"
 #include "engine/analysis/FifoBuffer.h"
+#include "engine/analysis/RealFft.h"
 #include "engine/analysis/SpectralFrame.h"
 #include "engine/analysis/WakeEvent.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
-#include <complex>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +24,11 @@ namespace vk::nure
     The analysis size follows a request that the audio thread writes under a
     short spin lock (never waited on by the audio thread); everything else that
     crosses threads is a single atomic value.
+
+    The transforms run on FFTW directly (RealFft: aligned buffers, out of place,
+    plans made once per size per process), and each frame's bins are written
+    once, straight into the frame-queue slot that "ima" reads. "ana" wakes
+    "ima" when it has queued frames (waitForFrames).
 */
 class FFTProcessor : public juce::Thread,
                      private juce::Thread::Listener
@@ -33,7 +37,11 @@ public:
     static constexpr int sampleFifoCapacity = 163840;
     static constexpr int frameFifoCapacity = 50;
     static constexpr int maximumWindowLength = 8191;
-    static constexpr int maximumFftLength = 32768; // 8192 with the largest zero-padding factor
+    /** The largest transform: the largest window without zero padding (the
+        processor never asks for padding; a padded request is analysed
+        unpadded where it would exceed this). */
+    static constexpr int maximumFftLength = 8192;
+    static constexpr int maximumBins = maximumFftLength / 2 + 1;
 
     /** Builds the default analysis (window 1023, N = 1024, Hann) and starts the thread. */
     FFTProcessor();
@@ -73,6 +81,22 @@ public:
 
     /** "ima" (the frame queue's only reader). */
     bool popFrame (SpectralFrame& out) { return frameFifo.pop (out); }
+
+    /** "ima" (the frame queue's only reader): the oldest frame where it lies in
+        the queue, or null when none is queued; it stays valid, and is never
+        written by "ana", until releaseFrame(). */
+    const FifoBuffer<SpectralFrame>::Slot* claimFrame() noexcept { return frameFifo.claimOldest(); }
+
+    /** "ima", after a claimFrame() that returned a frame: the frame is consumed. */
+    void releaseFrame() noexcept { frameFifo.releaseOldest(); }
+
+    /** "ima" (the one thread that waits for frames): sleeps until "ana" has
+        queued frames since the last wait, until wakeFrameWaiter(), or until the
+        timeout (ms, -1 for none). True when woken rather than timed out. */
+    bool waitForFrames (int timeoutMs) noexcept { return framesReady.wait (timeoutMs); }
+
+    /** Any thread: ends the current or next waitForFrames() at once. */
+    void wakeFrameWaiter() noexcept { framesReady.signal(); }
 
     /** Any thread. Frames waiting in the frame queue. */
     int getNumFramesReady() const noexcept { return frameFifo.getNumReady(); }
@@ -116,10 +140,8 @@ private:
     bool tryLockSettings() noexcept;
     void unlockSettings() noexcept;
     void buildWindows (const AnalysisSettings& request);
-    /** Windows the analysis buffer into out (2N floats) and transforms it in
-        place: bins 0..N/2 as interleaved, unscaled real and imaginary parts. */
-    void computeSpectrum (const std::vector<float>& windowToUse, std::vector<float>& out);
-    void analyseHop (int hop);
+    bool readIntoWindow (int count);
+    bool analyseHop (int hop);
     void wakeIfHopReady() noexcept;
 
     struct Alive
@@ -133,18 +155,24 @@ private:
     std::atomic<int> currentWindowLength { 512 };
     std::atomic<bool> requestPending { false }; // a window length was requested and not applied yet
 
-    WakeEvent wakeEvent;
-    SpectralFrame frame;
+    WakeEvent wakeEvent;   // wakes "ana"
+    WakeEvent framesReady; // wakes "ima"
     FifoBuffer<float> sampleFifo { sampleFifoCapacity };
-    FifoBuffer<SpectralFrame> frameFifo { frameFifoCapacity, maximumFftLength / 2 + 1 };
+    FifoBuffer<SpectralFrame> frameFifo { frameFifoCapacity, maximumBins };
 
     int numBins = 0;
-    std::vector<float> analysisBuffer;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    RealFft fft;
+
+    // The newest L samples, each stored twice (at i and i + L), so the window
+    // is always the contiguous run [windowStart, windowStart + L), oldest
+    // first, and a hop writes only its own samples.
+    RealFft::Buffer history;
+    int windowStart = 0;
+
     std::vector<float> window, windowDerivative, timeWeightedWindow;
-    // The three transforms, each in its own buffer so the bin loop reads them together.
-    std::vector<float> spectrum, derivativeSpectrum, timeWeightedSpectrum;
-    std::vector<float> binScale; // 1/N for DC and Nyquist, 2/N between
+    // The windowed inputs (zero from L to N) and the unscaled transforms
+    // (interleaved bins 0..N/2), sized for the largest transform.
+    RealFft::Buffer windowed[3], spectra[3];
 
     // The sample-rate notification holds this token weakly, so a call still queued
     // when the processor is destroyed does nothing.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/analysis/SpectralFrame.h"
+#include "engine/analysis/SpectralFrameView.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,10 @@ namespace detail
     not queued: rare, and never a torn or reordered entry.
 
     Positions are 64-bit counters that only grow; a slot is position % capacity.
+    Each side writes only its own cache line; the producer remembers the
+    reader's position as last seen, and while that already leaves room for a
+    push it reads nothing of the reader's (the reader only ever moves forward,
+    and never claims behind its position, so room seen then is room now).
 */
 class FifoPositions
 {
@@ -69,6 +74,7 @@ public:
         dropPos = 0;
         flushPos = 0;
         readClaim = noClaim;
+        seenReadPos = 0;
     }
 
 protected:
@@ -84,7 +90,11 @@ protected:
         fit. The first entries of an oversized push are the ones kept. */
     int prepareWrite (std::int64_t w, int n) noexcept
     {
-        const auto r = effectiveRead (readPos.load (std::memory_order_acquire));
+        if (hasRoomAsLastSeen (w, n))
+            return n;
+
+        seenReadPos = readPos.load (std::memory_order_acquire);
+        const auto r = effectiveRead (seenReadPos);
         auto ready = (int) std::min<std::int64_t> (std::max<std::int64_t> (0, w - r), capacity - 1);
         auto freeSpace = capacity - 1 - ready;
 
@@ -104,6 +114,11 @@ protected:
         without touching the slots the reader has claimed. */
     int limitByClaim (std::int64_t w, int toWrite) const noexcept
     {
+        // A claim never lies behind the reader's position: room behind the
+        // position last seen is room behind any claim.
+        if (hasRoomAsLastSeen (w, toWrite))
+            return toWrite;
+
         const auto claim = readClaim.load (std::memory_order_seq_cst);
         if (claim == noClaim)
             return toWrite;
@@ -139,14 +154,28 @@ protected:
         readClaim.store (noClaim, std::memory_order_release);
     }
 
-    const int capacity;
-    std::atomic<std::int64_t> writePos { 0 }; // written by the producer only
-    std::atomic<std::int64_t> readPos { 0 };  // written by the reader only
-    std::atomic<std::int64_t> dropPos { 0 };  // written by the producer only
-    std::atomic<std::int64_t> flushPos { 0 }; // raised by flush()
+    /** Producer: n entries from position w fit without dropping anything and
+        without reaching a slot the reader may hold, judged by the reader's
+        position as the producer last saw it. */
+    bool hasRoomAsLastSeen (std::int64_t w, int n) const noexcept
+    {
+        return w + n <= seenReadPos + capacity - 1;
+    }
 
+    const int capacity;
+
+    // The producer's line.
+    alignas (64) std::atomic<std::int64_t> writePos { 0 };
+    std::atomic<std::int64_t> dropPos { 0 };
+    std::int64_t seenReadPos = 0; // the producer's own: readPos as it last read it
+
+    // The reader's line.
     static constexpr std::int64_t noClaim = -1;
-    std::atomic<std::int64_t> readClaim { noClaim }; // written by the reader only
+    alignas (64) std::atomic<std::int64_t> readPos { 0 };
+    std::atomic<std::int64_t> readClaim { noClaim };
+
+    // Raised by flush() (another thread).
+    alignas (64) std::atomic<std::int64_t> flushPos { 0 };
 };
 } // namespace detail
 
@@ -257,21 +286,59 @@ private:
 //==============================================================================
 /** The frame queue from "ana" to "ima". Each slot holds room for the largest
     frame the analysis can make, allocated once, so a slot is never
-    reallocated while the reader copies it, whatever FFT sizes come and go.
-    Frames are copied in and out as plain memory, under the same claim
-    protocol as the sample queue.
+    reallocated while the reader uses it, whatever FFT sizes come and go.
+
+    A slot keeps one array per quantity (magnitudes, time offsets, frequency
+    offsets), aligned for vector code. The producer writes a frame straight
+    into its slot (beginPush / commitPush) and the reader may use it where it
+    lies (claimOldest / releaseOldest), both under the same claim protocol as
+    the sample queue; pushOverwritingOldest and pop copy whole SpectralFrames in
+    and out for everyone else.
 */
 template <>
 class FifoBuffer<SpectralFrame> : public detail::FifoPositions
 {
 public:
+    /** One frame's place in the queue. */
+    struct Slot
+    {
+        int numBins = 0, fftSize = 0, windowLength = 0, hopSize = 0;
+        double sampleRate = 0.0;
+        bool enhanced = false;
+        bool hasOffsets = false; ///< false: the offsets were not written and read as 0
+        float* magnitudes = nullptr;
+        float* timeOffsets = nullptr;
+        float* frequencyOffsets = nullptr;
+
+        SpectralFrameView getView() const noexcept;
+    };
+
     FifoBuffer (int capacityToUse, int maximumBinsPerFrame);
 
     int getMaximumBins() const noexcept { return maxBins; }
 
+    /** Producer thread only. Makes room for one frame (dropping the oldest when
+        the queue is full) and returns the slot to write it into, or null when
+        the reader holds that slot (the frame is then not queued). A returned
+        slot is filled (at most getMaximumBins() bins) and then handed over
+        with commitPush(). */
+    Slot* beginPush() noexcept;
+
+    /** Producer thread only, after a beginPush() that returned a slot. */
+    void commitPush() noexcept;
+
     /** Producer thread only. Queues copies of the n frames, dropping old ones when full.
         Bins beyond the slot size are not queued. */
     void pushOverwritingOldest (const SpectralFrame* frames, int n) noexcept;
+
+    /** Consumer thread only. Claims the oldest frame and returns it, or null
+        when the queue is empty. The slot stays the reader's (the producer never
+        writes it) until releaseOldest(). */
+    const Slot* claimOldest() noexcept;
+
+    /** Consumer thread only, after a claimOldest() that returned a slot: the
+        frame is consumed. */
+    void releaseOldest() noexcept;
 
     /** Consumer thread only. Copies the oldest frame into out (reusing its
         memory when large enough); false, and out unchanged, when empty. */
@@ -281,15 +348,16 @@ public:
     void reset() noexcept { resetPositions(); }
 
 private:
-    struct Slot
+    struct FreeAligned
     {
-        int numBins = 0, fftSize = 0, windowLength = 0, hopSize = 0;
-        double sampleRate = 0.0;
-        bool enhanced = false;
-        std::unique_ptr<SpectralBin[]> bins;
+        void operator() (float* memory) const noexcept;
     };
 
     const int maxBins;
+    const int binsPerArray; // maxBins rounded up to whole cache lines
+    std::unique_ptr<float[], FreeAligned> memory;
     std::unique_ptr<Slot[]> slots;
+    std::int64_t pushPosition = 0;  // producer: position of the slot handed out by beginPush
+    std::int64_t claimPosition = 0; // reader: position of the claimed frame
 };
 } // namespace vk::nure

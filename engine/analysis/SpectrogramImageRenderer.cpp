@@ -2,6 +2,7 @@
 
 #include "engine/analysis/AnalysisRhythm.h"
 #include "engine/analysis/ColourMap.h"
+#include "engine/analysis/EngineSettings.h"
 #include "engine/analysis/FFTProcessor.h"
 #include "engine/analysis/SpectrogramImageBuilder.h"
 
@@ -27,6 +28,24 @@ bool parseFrequency (const juce::String& text, double sampleRate, double& hz)
 }
 } // namespace
 
+EngineSettings::Parameters SpectrogramImageRenderer::Options::toParameters() const noexcept
+{
+    EngineSettings::Parameters p;
+    p.mode = enhanced ? 1.0f : 0.0f;
+    p.fftSize = (float) juce::jlimit (0, 5, juce::roundToInt (std::log2 ((double) juce::jmax (256, fftSize))) - 8);
+    p.hiDPI = hiDPI ? 1.0f : 0.0f;
+    p.freeze = 0.0f;
+    p.drawMode = scroll ? 1.0f : 0.0f;
+    p.floor = floorDb;
+    p.ceiling = ceilingDb;
+    p.minFreq = minFreqPercent;
+    p.maxFreq = maxFreqPercent;
+    p.speed = speed;
+    p.freqScale = (float) scaleType;
+    p.colourMap = (float) mapIndex;
+    return p;
+}
+
 juce::Image SpectrogramImageRenderer::render (const float* samples, int numSamples, const Options& options)
 {
     FFTProcessor analysis;
@@ -34,33 +53,15 @@ juce::Image SpectrogramImageRenderer::render (const float* samples, int numSampl
 
     SpectrogramImageBuilder builder (analysis);
 
-    const auto scale = options.hiDPI ? 2 : 1;
-    const auto lo = std::min (options.floorDb, options.ceilingDb);
-
-    analysis.sampleRate = options.sampleRate;
-    analysis.enhanced = options.enhanced;
-    analysis.floorGain = lo > -140.0f ? std::pow (10.0f, lo * 0.05f) : 0.0f;
-    analysis.setWindowLength (options.fftSize - 1);
-    analysis.applyPendingSettings();
-
-    const auto rhythm = AnalysisRhythm::compute (options.speed, options.enhanced, options.fftSize,
-                                                 options.sampleRate, options.hiDPI);
-    if (rhythm.hopSize <= 0)
+    const auto settings = EngineSettings::fromParameters (options.toParameters());
+    if (settings.getRhythm (options.sampleRate).hopSize <= 0)
         return {};
 
-    analysis.setHopSize (rhythm.hopSize);
-    builder.setFramesPerColumn (rhythm.framesPerColumn);
-    builder.setFloorDb (options.floorDb);
-    builder.setCeilingDb (options.ceilingDb);
-    builder.setScrollMode (options.scroll);
-    builder.setFrequencyScaleType (options.scaleType);
-    builder.setMinFrequency (options.minFreqPercent * 0.01f);
-    builder.setMaxFrequency (options.maxFreqPercent * 0.01f);
-    builder.setColourMap (std::make_unique<ColourMap> (options.mapIndex));
-    builder.setImageSize (options.width * scale, options.height * scale);
+    settings.applyAll (analysis, builder, options.sampleRate, options.width, options.height);
+    analysis.applyPendingSettings();
 
     // Blocks small enough that the frame queue never overflows between passes.
-    const auto block = juce::jlimit (1, 4096, rhythm.hopSize * 8);
+    const auto block = juce::jlimit (1, 4096, analysis.hopSize.load() * 8);
 
     for (int start = 0; start < numSamples; start += block)
     {

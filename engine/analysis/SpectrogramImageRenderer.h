@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/analysis/EngineSettings.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -31,6 +33,9 @@ public:
         float maxFreqPercent = 100.0f;
         int mapIndex = 0;
         bool hiDPI = false;
+
+        /** The plug-in parameters these options stand for (freeze off, ruler off). */
+        EngineSettings::Parameters toParameters() const noexcept;
     };
 
     /** Any thread (each call builds its own analysis and image threads' objects,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numeric>
@@ -11,6 +12,8 @@
 
 using vk::nure::FFTProcessor;
 using vk::nure::SpectralFrame;
+
+extern std::atomic<int> fftwForwardTransformCalls; // FftwWrap.cpp
 
 namespace
 {
@@ -79,15 +82,18 @@ TEST (FFTProcessor, StartsWithTheDefaultAnalysisAndMakesNoFrameWithoutAHop)
     EXPECT_TRUE (d.run (sine (4096, 1000.0, 44100.0)).empty());
 }
 
+// Classic makes one transform per frame, Enhanced three, and every one reaches FFTW.
 TEST (FFTProcessor, UsesTheFftwEngine)
 {
-    extern int fftwForwardTransformCalls;
-    const int before = fftwForwardTransformCalls;
+    for (const bool enhanced : { false, true })
+    {
+        const int before = fftwForwardTransformCalls.load();
 
-    DrivenProcessor d;
-    d.configure (1023, 1023);
-    EXPECT_EQ (d.run (sine (1023, 1000.0, 44100.0)).size(), 1u);
-    EXPECT_GT (fftwForwardTransformCalls, before);
+        DrivenProcessor d;
+        d.configure (1023, 1023, enhanced);
+        EXPECT_EQ (d.run (sine (1023 * 2, 1000.0, 44100.0)).size(), 2u);
+        EXPECT_EQ (fftwForwardTransformCalls.load() - before, enhanced ? 6 : 2) << "enhanced " << enhanced;
+    }
 }
 
 // A full-scale sine centred on a bin reads A * L / N in either mode.

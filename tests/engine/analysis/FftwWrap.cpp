@@ -1,7 +1,10 @@
 // Counts the forward real transforms that reach FFTW: the test program is
-// linked with --wrap for that symbol, so a count above zero proves that
-// juce::dsp::FFT runs on FFTW and not on JUCE's portable fallback.
-int fftwForwardTransformCalls = 0;
+// linked with --wrap for that symbol, so a count above zero proves that the
+// analysis' transforms (RealFft) run on FFTW. Atomic: several analysis
+// threads may run transforms at once.
+#include <atomic>
+
+std::atomic<int> fftwForwardTransformCalls { 0 };
 
 extern "C"
 {
@@ -9,7 +12,7 @@ void __real_fftwf_execute_dft_r2c (void*, void*, void*);
 
 void __wrap_fftwf_execute_dft_r2c (void* plan, void* in, void* out)
 {
-    ++fftwForwardTransformCalls;
+    fftwForwardTransformCalls.fetch_add (1, std::memory_order_relaxed);
     __real_fftwf_execute_dft_r2c (plan, in, out);
 }
 }
