@@ -76,7 +76,8 @@ void setParameter (vk::nure::AudioPluginAudioProcessor& p, const juce::Parameter
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-/** Arguments: editor width, height, display scale (1 or 2; at 2 the "2x" setting is on), speed. */
+/** Arguments: editor width, height, display scale (1 or 2; at 2 the "2x" setting is on), speed,
+    draw mode (0 Static, 1 Scroll). */
 void BM_LiveWindow (benchmark::State& state)
 {
     const auto width = (int) state.range (0), height = (int) state.range (1);
@@ -92,6 +93,7 @@ void BM_LiveWindow (benchmark::State& state)
     processor.initialise();
     setParameter (processor, vk::nure::ParameterIDs::hiDPI, scale > 1.0f ? 1.0f : 0.0f);
     setParameter (processor, vk::nure::ParameterIDs::speed, (float) state.range (3));
+    setParameter (processor, vk::nure::ParameterIDs::drawMode, (float) state.range (4));
 
     RealTimeFeeder feeder (processor);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -128,11 +130,14 @@ void BM_LiveWindow (benchmark::State& state)
 }
 
 BENCHMARK (BM_LiveWindow)
-    ->Args ({ 1050, 578, 1, 60 })
-    ->Args ({ 1818, 1000, 1, 60 })
-    ->Args ({ 1818, 1000, 1, 100 })
-    ->Args ({ 1050, 578, 2, 60 })
-    ->Args ({ 1818, 1000, 2, 60 })
+    ->Args ({ 1050, 578, 1, 60, 0 })
+    ->Args ({ 1818, 1000, 1, 60, 0 })
+    ->Args ({ 1818, 1000, 1, 100, 0 })
+    ->Args ({ 1050, 578, 2, 60, 0 })
+    ->Args ({ 1818, 1000, 2, 60, 0 })
+    ->Args ({ 1050, 578, 1, 60, 1 })
+    ->Args ({ 1818, 1000, 1, 60, 1 })
+    ->Args ({ 1818, 1000, 2, 60, 1 })
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kSecond);

@@ -75,13 +75,34 @@ void SpectrogramComponent::refresh (double timeSeconds)
     if (timeSeconds - lastRepaintTime < minimumRepaintInterval)
         return;
 
-    // Only a newly published picture is worth a repaint.
-    if (! imageBuilder.getImageBuffer().acquireNewest())
+    // Only a newly published picture is worth a repaint, and only where it changed.
+    auto& buffer = imageBuilder.getImageBuffer();
+
+    if (! buffer.acquireNewest())
         return;
+
+    const auto& slot = buffer.getConsumerSlot();
+    const auto picture = slot.pictureArea;
+    auto changed = slot.changedArea;
+
+    // A picture of another size than the one on screen is drawn whole.
+    if (picture.getWidth() != paintedPictureSize.getWidth() || picture.getHeight() != paintedPictureSize.getHeight())
+        changed = { 0, 0, picture.getWidth(), picture.getHeight() };
+
+    paintedPictureSize = picture.withZeroOrigin();
+
+    if (changed.isEmpty() || picture.isEmpty())
+        return;
+
+    // Picture pixels to component pixels (the picture is twice the size at double resolution).
+    const auto sx = (double) getWidth() / picture.getWidth(), sy = (double) getHeight() / picture.getHeight();
+    const auto x0 = (int) std::floor (changed.getX() * sx), y0 = (int) std::floor (changed.getY() * sy);
+    const auto x1 = (int) std::ceil (changed.getRight() * sx), y1 = (int) std::ceil (changed.getBottom() * sy);
 
     lastRepaintTime = timeSeconds;
     ++repaintCount;
-    repaint();
+    lastRepaintArea = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1).getIntersection (getLocalBounds());
+    repaint (lastRepaintArea);
 }
 
 void SpectrogramComponent::setHiDPI (bool shouldBeOn)

@@ -58,6 +58,7 @@ public:
     bool isCrosshairVisible() const noexcept { return crosshairVisible; }
     juce::Point<float> getMousePosition() const noexcept { return mousePosition; }
     int getRepaintCount() const noexcept { return repaintCount; }
+    juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
     /** The display-refresh callback; time in seconds. */
     void refresh (double timeSeconds);
@@ -98,6 +99,7 @@ private:
     juce::VBlankAttachment vBlankAttachment;
     double lastRepaintTime = 0.0;
     int repaintCount = 0;
+    juce::Rectangle<int> paintedPictureSize, lastRepaintArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramComponent)
 };

@@ -28,6 +28,11 @@ public:
         juce::Image image;                ///< pixels; null until the producer first fills the slot
         juce::Rectangle<int> pictureArea; ///< the part of image that is the published picture
 
+        /** The part of the picture (its own coordinates, origin at pictureArea's top-left) that
+            differs from the picture the consumer took before (the union over pictures it never
+            took); the whole picture when that is not known. Empty when nothing changed. */
+        juce::Rectangle<int> changedArea;
+
         // What the image holds, as the producer last left it (producer's own bookkeeping).
         std::uint64_t contentGeneration = 0; ///< 0: nothing usable
         int layout = 0;
@@ -43,6 +48,11 @@ public:
     /** Producer thread. Hands the producer's slot over as the newest picture and
         takes back the waiting slot (fresh or not) as the next one to draw into. */
     void publish() noexcept;
+
+    /** Producer thread. Whether the last published picture still waits for the consumer. (When
+        the consumer takes it at the same moment the answer may be a stale true: the producer then
+        marks more as changed than it needs to, never less.) */
+    bool isPublishedPictureWaiting() const noexcept { return (sharedSlot.load (std::memory_order_acquire) & freshBit) != 0; }
 
     /** Consumer thread. Takes the newest picture when one was published since
         the last take; returns true when it did. */

@@ -60,10 +60,17 @@ void SpectrogramImage::copyColumnsTo (int sourceX, juce::Image& destination, int
     }
 
     juce::Image::BitmapData dst (destination, destX, 0, count, rows, juce::Image::BitmapData::writeOnly);
-    jassert (dst.pixelStride == 4);
-
     auto* out = dst.data;
     const auto outStride = (size_t) dst.lineStride;
+
+    if (dst.pixelStride == 3)
+    {
+        // An opaque picture: the view draws it about ten times faster than one with alpha.
+        copyColumnsToRGB (sourceX, out, outStride, count, rows);
+        return;
+    }
+
+    jassert (dst.pixelStride == 4);
 
     // A transposition, in bands of 16 columns (one cache line of each picture
     // row), four rows by four columns at a time.
@@ -105,6 +112,33 @@ void SpectrogramImage::copyColumnsTo (int sourceX, juce::Image& destination, int
             auto* line = reinterpret_cast<juce::PixelARGB*> (out + (size_t) y * outStride);
             for (int x = band; x < band + bandWidth; ++x)
                 line[x] = getColumn (sourceX + x)[y];
+        }
+    }
+}
+
+void SpectrogramImage::copyColumnsToRGB (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const
+{
+    // The same transposition in bands of 16 columns; each pixel keeps its blue, green and red
+    // bytes (the layout of juce::PixelRGB), the alpha is dropped.
+    for (int band = 0; band < count; band += 16)
+    {
+        const auto bandWidth = juce::jmin (16, count - band);
+        const juce::PixelARGB* columns[16];
+
+        for (int i = 0; i < bandWidth; ++i)
+            columns[i] = getColumn (sourceX + band + i);
+
+        for (int y = 0; y < rows; ++y)
+        {
+            auto* line = out + (size_t) y * outStride + (size_t) band * 3;
+
+            for (int i = 0; i < bandWidth; ++i, line += 3)
+            {
+                const auto p = columns[i][y].getNativeARGB();
+                line[0] = (juce::uint8) p;
+                line[1] = (juce::uint8) (p >> 8);
+                line[2] = (juce::uint8) (p >> 16);
+            }
         }
     }
 }

@@ -48,10 +48,12 @@ public:
         (stored row by row, as any juce::Image) at column destX. */
     void copyColumnsTo (int sourceX, juce::Image& destination, int destX, int count) const;
 
+
     /** The whole ring as an ordinary ARGB image (column x, row y), for inspection. */
     juce::Image toImage() const;
 
 private:
+    void copyColumnsToRGB (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const;
     juce::Image storage;
     juce::uint8* pixels = nullptr; // the storage's pixel memory, which lives as long as it
     int lineStride = 0;

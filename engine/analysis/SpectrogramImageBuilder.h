@@ -93,6 +93,10 @@ public:
     bool isScrollMode() const noexcept { return scrollMode.load(); }
     float getMinFrequency() const noexcept { return minFrequency.load(); }
     float getMaxFrequency() const noexcept { return maxFrequency.load(); }
+    /** Any thread: the size last asked for with setImageSize (applied by "ima" on its next pass). */
+    int getRequestedImageWidth() const noexcept { return requestedWidth.load(); }
+    int getRequestedImageHeight() const noexcept { return requestedHeight.load(); }
+
     int getImageWidth() const noexcept { return imageWidth.load(); }
     int getImageHeight() const noexcept { return imageHeight.load(); }
 

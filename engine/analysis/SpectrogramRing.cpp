@@ -198,13 +198,14 @@ void SpectrogramRing::publish (ImageTripleBuffer& buffer, const juce::ImageType&
 
     if (! slot.image.isValid() || slot.image.getWidth() != slotWidth || slot.image.getHeight() != height)
     {
-        slot.image = juce::Image (juce::Image::ARGB, slotWidth, height, false, type);
+        slot.image = juce::Image (juce::Image::RGB, slotWidth, height, false, type);
         slot.contentGeneration = 0;
     }
 
     const auto layout = scrolling ? scrollLayout : staticLayout;
     const auto upTo = nextColumnSequence;
     const auto sameContent = slot.contentGeneration == ringGeneration && slot.layout == layout;
+    const auto previousWindowStart = lastWindowStart;
 
     if (scrolling)
     {
@@ -269,12 +270,46 @@ void SpectrogramRing::publish (ImageTripleBuffer& buffer, const juce::ImageType&
         slot.pictureArea = { 0, 0, visible, height };
     }
 
+    // What the view must redraw: in Static mode only the columns written since the last
+    // publication, as long as the picture stayed in the same half of the ring; otherwise
+    // (Scroll mode moves every column) the whole picture.
+    const juce::Rectangle<int> wholePicture { 0, 0, visible, height };
+    auto change = wholePicture;
+
+    if (! scrolling && layout == publishedLayout && ringGeneration == publishedGeneration
+        && wholePicture == publishedPictureSize && lastWindowStart == previousWindowStart)
+    {
+        const auto written = upTo - publishedSequence;
+
+        if (written <= 0)
+        {
+            change = {};
+        }
+        else if (written < visible)
+        {
+            const auto end = writePosition - lastWindowStart;
+            const auto newest = end == 0 ? visible : end;
+            const auto first = newest - (int) written;
+
+            if (first >= 0)
+                change = { first, 0, (int) written, height };
+        }
+    }
+
+    // A picture the view never took is replaced: what it changed is still to be drawn.
+    if (buffer.isPublishedPictureWaiting())
+        change = change.getUnion (publishedChange);
+
+    slot.changedArea = change;
     slot.filledUpTo = upTo;
     slot.layout = layout;
     slot.contentGeneration = ringGeneration;
 
     publishedSequence = upTo;
     publishedGeneration = ringGeneration;
+    publishedLayout = layout;
+    publishedPictureSize = wholePicture;
+    publishedChange = change;
     buffer.publish();
 }
 

@@ -80,6 +80,9 @@ private:
     std::int64_t publishedSequence = 0;
     std::uint64_t publishedGeneration = 0;
     int lastWindowStart = 0;
+    int publishedLayout = -1;
+    juce::Rectangle<int> publishedPictureSize;
+    juce::Rectangle<int> publishedChange;
 
     juce::Image inspection;
     std::int64_t inspectionSequence = -1;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vk::nure
 {
 namespace
@@ -22,7 +24,8 @@ void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, fl
 
 /** Puts a picture of the given size into the builder's hand-over as "ima" would, filled with a
     colour, and publishes it. */
-void publishPicture (SpectrogramImageBuilder& builder, int width, int height, juce::Colour colour, int slack = 0)
+void publishPicture (SpectrogramImageBuilder& builder, int width, int height, juce::Colour colour, int slack = 0,
+                     std::optional<juce::Rectangle<int>> changed = std::nullopt)
 {
     auto& buffer = builder.getImageBuffer();
     auto& slot = buffer.getProducerSlot();
@@ -32,6 +35,7 @@ void publishPicture (SpectrogramImageBuilder& builder, int width, int height, ju
     g.setColour (colour);
     g.fillRect (slack, 0, width, height);
     slot.pictureArea = { slack, 0, width, height };
+    slot.changedArea = changed.value_or (juce::Rectangle<int> (width, height));
     buffer.publish();
 }
 
@@ -94,14 +98,18 @@ TEST_F (SpectrogramComponentTest, TheImageIsAskedForAtTheViewSizeOrTwiceIt)
 {
     SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
     view.setSize (300, 200);
-    processor.imageBuilder.processPass(); // what "ima" does with a size request
-    EXPECT_EQ (processor.imageBuilder.getImageWidth(), 300);
-    EXPECT_EQ (processor.imageBuilder.getImageHeight(), 200);
+    EXPECT_EQ (processor.imageBuilder.getRequestedImageWidth(), 300);
+    EXPECT_EQ (processor.imageBuilder.getRequestedImageHeight(), 200);
 
     view.setHiDPI (true);
-    processor.imageBuilder.processPass();
-    EXPECT_EQ (processor.imageBuilder.getImageWidth(), 600);
-    EXPECT_EQ (processor.imageBuilder.getImageHeight(), 400);
+    EXPECT_EQ (processor.imageBuilder.getRequestedImageWidth(), 600);
+    EXPECT_EQ (processor.imageBuilder.getRequestedImageHeight(), 400);
+
+    // Nothing is asked for while there is no analysis rhythm yet.
+    AudioPluginAudioProcessor idle;
+    SpectrogramComponent empty (idle, idle.fftProcessor, idle.imageBuilder);
+    empty.setSize (0, 0);
+    EXPECT_EQ (idle.imageBuilder.getRequestedImageWidth(), 0);
 }
 
 TEST_F (SpectrogramComponentTest, TheAnalysisRunsExactlyWhileTheViewIsOnScreen)
@@ -151,6 +159,33 @@ TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyForANewPictureAndAtMostEver
 
     view.refresh (1.05);
     EXPECT_EQ (view.getRepaintCount(), 2) << "no new picture, no repaint";
+}
+
+TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyWhereThePictureChanged)
+{
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setSize (100, 50);
+
+    // The first picture of a size is drawn whole, whatever it says changed.
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green, 0, juce::Rectangle<int> (10, 0, 3, 50));
+    view.refresh (1.0);
+    EXPECT_EQ (view.getLastRepaintArea(), juce::Rectangle<int> (0, 0, 100, 50));
+
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green, 0, juce::Rectangle<int> (10, 0, 3, 50));
+    view.refresh (2.0);
+    EXPECT_EQ (view.getLastRepaintArea(), juce::Rectangle<int> (10, 0, 3, 50));
+
+    // A picture in which nothing changed is not drawn at all.
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green, 0, juce::Rectangle<int>());
+    view.refresh (3.0);
+    EXPECT_EQ (view.getRepaintCount(), 2);
+
+    // At double resolution the change is mapped onto the view, rounded outwards.
+    publishPicture (processor.imageBuilder, 200, 100, juce::Colours::green);
+    view.refresh (4.0);
+    publishPicture (processor.imageBuilder, 200, 100, juce::Colours::green, 0, juce::Rectangle<int> (21, 0, 4, 100));
+    view.refresh (5.0);
+    EXPECT_EQ (view.getLastRepaintArea(), juce::Rectangle<int> (10, 0, 3, 50));
 }
 
 TEST_F (SpectrogramComponentTest, PaintsThePictureOnlyUnscaledOrScaledToTheView)

@@ -201,6 +201,46 @@ TEST_F (Builder, StaticRingPositions)
     EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), expected);
 }
 
+TEST_F (Builder, EachPublicationTellsTheViewWhatChanged)
+{
+    prepare (400, 4, false);
+    auto& buffer = builder.getImageBuffer();
+    const auto changedInNewest = [&]
+    {
+        EXPECT_TRUE (buffer.acquireNewest());
+        return buffer.getConsumerSlot().changedArea;
+    };
+
+    push (makeFrame(), 10);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (0, 0, 400, 4)) << "a first picture is new everywhere";
+
+    push (loudFrame(), 3);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (10, 0, 3, 4)) << "Static: only the new columns";
+
+    // A picture the view never took still counts: its change is carried into the next one.
+    push (loudFrame(), 2);
+    builder.publishPending();
+    push (loudFrame(), 4);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (13, 0, 6, 4));
+
+    // Writing past the end of the picture starts it again at the left: drawn whole.
+    push (loudFrame(), 390);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (0, 0, 400, 4));
+
+    // Scroll mode moves every column.
+    builder.setScrollMode (true);
+    push (loudFrame(), 2);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (0, 0, 400, 4));
+    push (loudFrame(), 2);
+    builder.publishPending();
+    EXPECT_EQ (changedInNewest(), juce::Rectangle<int> (0, 0, 400, 4));
+}
+
 TEST_F (Builder, ScrollToStaticClearsTheRingAndStartsTheHalf)
 {
     prepare (400, 4, true);
