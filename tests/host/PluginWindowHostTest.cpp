@@ -1,0 +1,641 @@
+// The plug-in's window as a host shows it: the built VST3 and LV2 bundles are loaded through
+// JUCE's plug-in hosting, the editor is opened in a host window on the X display, a 440 Hz tone
+// plays from a real-time "audio" thread, and what the window shows is read back from the X
+// server. The threads the plug-in runs are watched through /proc.
+#include "engine/analysis/FrequencyScale.h"
+#include "tests/host/HostedPluginLoader.h"
+#include "tests/host/PluginHostWindow.h"
+#include "tests/host/ProcessThreads.h"
+#include "tests/host/RealTimeAudioFeeder.h"
+#include "tests/host/XWindowGrabber.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace
+{
+using vk::test::HostedFormat;
+using vk::test::ProcessThreads;
+using vk::test::pumpMessagesFor;
+using vk::test::pumpMessagesUntil;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double toneHz = 440.0;
+
+// Generous limits: the window tests share a loaded machine with other builds.
+constexpr int threadTimeoutMs = 4000;
+constexpr int pictureTimeoutMs = 8000;
+
+/** Writes a grab where NURE_TEST_GRAB_FOLDER says (for looking at), or, for a failing
+    check, into the temporary folder; returns the file's path for the failure message. */
+juce::String saveGrab (const juce::Image& image, const juce::String& name, bool failed)
+{
+    const auto* folderVariable = std::getenv ("NURE_TEST_GRAB_FOLDER");
+    auto folder = folderVariable != nullptr && *folderVariable != 0 ? juce::File (folderVariable)
+                                                                     : juce::File();
+
+    if (folder == juce::File())
+    {
+        if (! failed)
+            return {};
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    }
+
+    if (! image.isValid() || ! folder.createDirectory())
+        return {};
+
+    auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        return {};
+    return file.getFullPathName();
+}
+
+float brightness (juce::Colour c)
+{
+    return ((float) c.getRed() + (float) c.getGreen() + (float) c.getBlue()) / (3.0f * 255.0f);
+}
+
+/** Empty when the plug-in's editor reaches the bottom corners of a grab of the host window:
+    its side bar (dark grey) at the bottom left, its resizer corner (grey) at the bottom right.
+    Where the plug-in leaves the host's editor uncovered, the host paints black. */
+std::string checkEditorFillsGrab (const juce::Image& grab)
+{
+    if (! grab.isValid())
+        return "no grab";
+
+    const auto bottomLeft = grab.getPixelAt (1, grab.getHeight() - 1);
+    const auto bottomRight = grab.getPixelAt (grab.getWidth() - 2, grab.getHeight() - 2);
+    std::string problems;
+
+    if (brightness (bottomLeft) < 0.08f)
+        problems += "no side bar at the bottom left (" + bottomLeft.toDisplayString (false).toStdString() + ") ";
+    if (brightness (bottomRight) < 0.08f)
+        problems += "no resizer corner at the bottom right (" + bottomRight.toDisplayString (false).toStdString() + ")";
+
+    return problems;
+}
+
+/** Where the spectrogram's picture lies in the editor in the standard view with the settings
+    panel closed and the ruler off (the defaults): right of the side bar, which takes 5 % of
+    the width (at least 15 pixels), over the whole height. */
+juce::Rectangle<int> spectrogramAreaInStandardView (int editorWidth, int editorHeight)
+{
+    const auto sideBarWidth = juce::jmax (15, (int) ((float) editorWidth * 0.05f));
+    return { sideBarWidth, 0, editorWidth - sideBarWidth, editorHeight };
+}
+
+/** The picture row the image thread draws a frequency on with the default settings at 48 kHz:
+    the logarithmic scale over 0 Hz to the Nyquist frequency, the top row for the top. */
+int expectedRowFor (double hz, int pictureHeight)
+{
+    vk::nure::FrequencyScale scale;
+    scale.setRange (0.0f, (float) (sampleRate * 0.5));
+    scale.setScaleType (vk::nure::FrequencyScale::logarithmic);
+    const auto position = scale.frequencyToPosition ((float) hz);
+    return juce::roundToInt ((float) (pictureHeight - 1) * (1.0f - position));
+}
+
+/** The brightest horizontal line of an area of a grab. */
+struct LineSearch
+{
+    int row = -1;              ///< in area coordinates
+    float rowMean = 0.0f;      ///< its mean brightness, 0..1
+    float medianRowMean = 0.0f;
+    int litColumns = 0;        ///< columns where the line (row +-1) is clearly lit
+
+    bool found (int minimumColumns) const
+    {
+        return row >= 0 && litColumns >= minimumColumns && rowMean > 2.0f * medianRowMean + 0.01f;
+    }
+
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s << "brightest row " << row << " (mean " << rowMean << ", median row " << medianRowMean << ", lit columns "
+          << litColumns << ")";
+        return s.str();
+    }
+};
+
+LineSearch findBrightestRow (const juce::Image& grab, juce::Rectangle<int> area)
+{
+    LineSearch result;
+    area = area.getIntersection (grab.getBounds());
+    if (area.isEmpty())
+        return result;
+
+    const juce::Image::BitmapData bitmap (grab, juce::Image::BitmapData::readOnly);
+    std::vector<float> means ((size_t) area.getHeight(), 0.0f);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        float sum = 0.0f;
+        for (int x = 0; x < area.getWidth(); ++x)
+            sum += brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + y));
+        means[(size_t) y] = sum / (float) area.getWidth();
+    }
+
+    const auto best = std::max_element (means.begin(), means.end());
+    result.row = (int) std::distance (means.begin(), best);
+    result.rowMean = *best;
+
+    auto sorted = means;
+    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+    result.medianRowMean = sorted[sorted.size() / 2];
+
+    // A column is lit when the line outshines the picture 20 rows above and below it there.
+    for (int x = 0; x < area.getWidth(); ++x)
+    {
+        float line = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            if (juce::isPositiveAndBelow (result.row + dy, area.getHeight()))
+                line = juce::jmax (line, brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + result.row + dy)));
+
+        float around = 0.0f;
+        for (int dy : { -20, 20 })
+            if (juce::isPositiveAndBelow (result.row + dy, area.getHeight()))
+                around = juce::jmax (around, brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + result.row + dy)));
+
+        if (line > 0.3f && line > around + 0.2f)
+            ++result.litColumns;
+    }
+
+    return result;
+}
+
+/** Number of pixels that differ between two grabs inside an area. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return -1;
+
+    area = area.getIntersection (a.getBounds());
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                ++count;
+
+    return count;
+}
+
+juce::int64 residentMemoryKb()
+{
+    return juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false)
+        .trim().getLargeIntValue();
+}
+
+int countOpenFileDescriptors()
+{
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories
+                                                                | juce::File::ignoreHiddenFiles);
+}
+
+//==============================================================================
+class PluginWindowHostTest : public testing::TestWithParam<HostedFormat>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (grabber.isConnected()) << "these tests need an X display (DISPLAY)";
+
+        // The pointer goes to the far corner of the screen, away from every window the
+        // tests open, so no enter event puts the readout or the view button on the picture.
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            grabber.warpPointer (display->totalArea.getRight() - 1, display->totalArea.getBottom() - 1);
+
+        juce::String error;
+        plugin = vk::test::loadHostedPlugin (GetParam(), sampleRate, blockSize, error);
+        ASSERT_NE (plugin, nullptr) << formatName() << ": " << error;
+        plugin->prepareToPlay (sampleRate, blockSize);
+
+        feeder = std::make_unique<vk::test::RealTimeAudioFeeder> (*plugin, sampleRate, blockSize, toneHz, 0.5f);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+
+        if (feeder != nullptr)
+            feeder->stop();
+
+        if (plugin != nullptr)
+            plugin->releaseResources();
+
+        feeder.reset();
+        plugin.reset();
+        pumpMessagesFor (50);
+    }
+
+    std::string formatName() const { return vk::test::hostedFormatName (GetParam()); }
+
+    /** Opens the plug-in's editor from the host side in a host window at the top left of the
+        screen; false when the plug-in gives no editor. */
+    bool openWindow()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        if (editor == nullptr)
+            return false;
+
+        window = std::make_unique<vk::test::PluginHostWindow> (std::move (editor), juce::Point<int> (0, 0));
+
+        std::string clipped;
+        const auto inPlace = [&]
+        {
+            clipped = grabber.findClippingWindow (window->getNativeWindow());
+            return clipped.empty();
+        };
+
+        if (! pumpMessagesUntil (inPlace, 1000) && GetParam() == HostedFormat::lv2)
+        {
+            // JUCE 7.0.5's LV2 host gives the plug-in, as its parent, the window of an inner
+            // embedding component whose size comes only from configure events of the plug-in's
+            // window that reach it after it has taken that window on; the configure events of
+            // its own window are taken by the outer embedding component's event filter. A
+            // plug-in window created at its final size and not reconfigured afterwards is then
+            // cut off by a 1 x 1 parent: viewable, so the plug-in rightly runs, but nothing of
+            // it shows. The host here repairs its own inner component's size; the note makes
+            // each occurrence visible.
+            std::cout << "[   NOTE   ] " << formatName() << ": JUCE's LV2 embedding cut the plug-in off (" << clipped
+                      << "); the host sizes its inner embedding component" << std::endl;
+            repairLv2Embedding();
+            pumpMessagesUntil (inPlace, 1000);
+        }
+
+        EXPECT_EQ (clipped, "") << formatName() << ": the plug-in's window is cut off inside the host's window";
+        return true;
+    }
+
+    void closeWindow() { window.reset(); }
+
+    /** The JUCE host's own desktop components that embed a plug-in's window (the LV2 host's
+        inner component) take the size of the editor. The host window's repaint makes JUCE
+        flush its connection, which sends the resize to the X server. */
+    void repairLv2Embedding()
+    {
+        const auto size = window->getEditor().getLocalBounds();
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* embedding = dynamic_cast<juce::XEmbedComponent*> (desktop.getComponent (i)))
+                if (embedding->getLocalBounds() != size)
+                    embedding->setSize (size.getWidth(), size.getHeight());
+
+        window->repaint();
+    }
+
+    /** The host asks the editor for a size; returns the size the plug-in settled on. */
+    juce::Rectangle<int> resizeEditor (int width, int height)
+    {
+        window->getEditor().setSize (width, height);
+        pumpMessagesFor (300);
+        return window->getEditor().getLocalBounds();
+    }
+
+    juce::Image grabWindow() { return grabber.grab (window->getNativeWindow()); }
+
+    static bool imageThreadRunning() { return ProcessThreads::count ("ima") > 0; }
+
+    /** Grabs until the tone's line is on the picture (or the time is up); returns the last search. */
+    LineSearch waitForToneLine (juce::Rectangle<int> area, int minimumColumns, juce::Image& lastGrab)
+    {
+        LineSearch search;
+        pumpMessagesUntil ([&]
+                           {
+                               lastGrab = grabWindow();
+                               search = findBrightestRow (lastGrab, area);
+                               return search.found (minimumColumns);
+                           },
+                           pictureTimeoutMs);
+        return search;
+    }
+
+    /** Two grabs some time apart: the number of pixels of the area that changed in between. */
+    int pixelsChangedOver (int milliseconds, juce::Rectangle<int> area)
+    {
+        const auto before = grabWindow();
+        pumpMessagesFor (milliseconds);
+        const auto after = grabWindow();
+        return countDifferentPixels (before, after, area);
+    }
+
+    juce::AudioProcessorParameter* findHostParameter (const juce::String& name) const
+    {
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    juce::Rectangle<int> currentSpectrogramArea() const
+    {
+        const auto& editor = window->getEditor();
+        return spectrogramAreaInStandardView (editor.getWidth(), editor.getHeight());
+    }
+
+    vk::test::XWindowGrabber grabber;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<vk::test::RealTimeAudioFeeder> feeder;
+    std::unique_ptr<vk::test::PluginHostWindow> window;
+};
+} // namespace
+
+//==============================================================================
+TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
+{
+    ASSERT_TRUE (plugin->hasEditor()) << formatName();
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    feeder->start();
+
+    struct Case { int width, height; };
+    const Case cases[] = { { 1050, 578 }, { 1818, 1000 } };
+
+    for (const auto& c : cases)
+    {
+        // The host asks for the size, closes the window and opens it again: the plug-in
+        // reopens at the size it kept, and both sides agree on it (see the resize test).
+        resizeEditor (c.width, c.height);
+        closeWindow();
+        ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor the second time";
+        pumpMessagesFor (300);
+
+        const auto size = window->getEditor().getLocalBounds();
+        const auto label = formatName() + " " + std::to_string (size.getWidth()) + "x" + std::to_string (size.getHeight())
+                           + " (asked for " + std::to_string (c.width) + "x" + std::to_string (c.height) + ")";
+
+        // The editor keeps its aspect ratio, within the display it is on.
+        EXPECT_NEAR ((double) size.getWidth() / (double) size.getHeight(), 1.818, 0.01) << label;
+
+        const auto area = currentSpectrogramArea();
+        const auto expectedRow = expectedRowFor (toneHz, area.getHeight());
+
+        juce::Image grab;
+        const auto search = waitForToneLine (area, 50, grab);
+        const auto fill = checkEditorFillsGrab (grab);
+        const auto failed = ! search.found (50) || std::abs (search.row - expectedRow) > 2 || ! fill.empty();
+        const auto path = saveGrab (grab, "tone-" + juce::String (label.substr (0, label.find (' ', 5))).replaceCharacter (' ', '-'), failed);
+
+        ASSERT_TRUE (grab.isValid()) << label << ": the host window could not be read from the X server";
+        ASSERT_EQ (grab.getBounds().toString(), size.toString()) << label;
+        ASSERT_EQ (fill, "") << label << "; grab " << path;
+        EXPECT_TRUE (search.found (50)) << label << ": no tone line; " << search.describe() << "; grab " << path;
+        EXPECT_NEAR (search.row, expectedRow, 2) << label << ": " << search.describe() << "; grab " << path;
+    }
+}
+
+TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
+{
+    if (GetParam() == HostedFormat::lv2)
+        GTEST_SKIP() << "JUCE 7.0.5's LV2 client applies a host's ui:resize request through the editor's constrainer "
+                        "but never reports the corrected size back (LV2UIInstance::resize holds hostRequestedResize, "
+                        "which silences requestResize), so host and plug-in disagree until the editor is reopened";
+
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+
+    // Sizes of the editor's own aspect ratio, of another one, and beyond the display.
+    struct Case { int width, height; };
+    const Case cases[] = { { 1050, 578 }, { 1200, 600 }, { 700, 500 }, { 1818, 1000 }, { 2600, 1430 } };
+
+    for (const auto& c : cases)
+    {
+        const auto size = resizeEditor (c.width, c.height);
+        const auto label = formatName() + " asked for " + std::to_string (c.width) + "x" + std::to_string (c.height)
+                           + ", got " + size.toString().toStdString();
+
+        EXPECT_NEAR ((double) size.getWidth() / (double) size.getHeight(), 1.818, 0.01) << label;
+        EXPECT_EQ (window->getLocalBounds(), size) << label;
+
+        juce::Image grab;
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+                                        {
+                                            grab = grabWindow();
+                                            return grab.getBounds() == size && checkEditorFillsGrab (grab).empty();
+                                        },
+                                        pictureTimeoutMs))
+            << label << ": " << checkEditorFillsGrab (grab) << "; grab " << saveGrab (grab, "resized-" + formatName(), true);
+    }
+}
+
+TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnalysis)
+{
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    feeder->start();
+
+    ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
+        << formatName() << ": \"ima\" did not start with the window showing\n" << ProcessThreads::describe();
+
+    // Two ways a host stops showing its window: unmapping it at the X level (as when it is
+    // minimised), and hiding the JUCE window.
+    enum class HideBy { xUnmap, componentHide };
+
+    for (auto hideBy : { HideBy::xUnmap, HideBy::componentHide })
+    {
+        const auto label = formatName() + (hideBy == HideBy::xUnmap ? " (X unmap)" : " (window hidden)");
+        const auto area = currentSpectrogramArea();
+
+        juce::Image grab;
+        ASSERT_TRUE (waitForToneLine (area, 20, grab).found (20)) << label << ": no picture before hiding";
+
+        const auto switchesBefore = ProcessThreads::contextSwitches ("ana");
+        pumpMessagesFor (300);
+        EXPECT_GT (ProcessThreads::contextSwitches ("ana"), switchesBefore) << label << ": \"ana\" idle while showing";
+
+        const auto hostWindow = window->getNativeWindow();
+        if (hideBy == HideBy::xUnmap)
+            grabber.unmapWindow (hostWindow);
+        else
+            window->setVisible (false);
+
+        // JUCE's own connection sends its unmap when it next flushes.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! grabber.isViewable (hostWindow); }, threadTimeoutMs))
+            << label << ": the host window is still viewable";
+        EXPECT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
+            << label << ": \"ima\" still running with the window hidden\n" << ProcessThreads::describe();
+
+        // Suspended: the audio thread queues nothing, so "ana" sleeps while the tone plays on.
+        pumpMessagesFor (200);
+        const auto blocksBefore = feeder->getBlocksProcessed();
+        const auto idleBefore = ProcessThreads::contextSwitches ("ana");
+        pumpMessagesFor (600);
+        EXPECT_GT (feeder->getBlocksProcessed(), blocksBefore + 20) << label << ": the audio stopped";
+        EXPECT_EQ (ProcessThreads::contextSwitches ("ana"), idleBefore) << label << ": \"ana\" kept working while hidden";
+        EXPECT_EQ (ProcessThreads::count ("ana"), 1) << label;
+
+        if (hideBy == HideBy::xUnmap)
+            grabber.mapWindow (hostWindow);
+        else
+            window->setVisible (true);
+
+        EXPECT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
+            << label << ": \"ima\" did not come back\n" << ProcessThreads::describe();
+
+        const auto resumed = ProcessThreads::contextSwitches ("ana");
+        pumpMessagesFor (300);
+        EXPECT_GT (ProcessThreads::contextSwitches ("ana"), resumed) << label << ": the analysis did not resume";
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelsChangedOver (150, area) > 0; }, pictureTimeoutMs))
+            << label << ": the picture does not move after showing again";
+        EXPECT_TRUE (waitForToneLine (area, 20, grab).found (20)) << label << ": no tone line after showing again";
+    }
+}
+
+TEST_P (PluginWindowHostTest, FreezeStopsThePicture)
+{
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    feeder->start();
+
+    auto* freeze = findHostParameter ("Freeze");
+    ASSERT_NE (freeze, nullptr) << formatName();
+
+    const auto area = currentSpectrogramArea();
+    juce::Image grab;
+    ASSERT_TRUE (waitForToneLine (area, 20, grab).found (20)) << formatName() << ": no picture";
+
+    // The whole window is compared while frozen: nothing may change anywhere. The frames
+    // already on their way are let through before the first grab.
+    const auto expectFrozen = [&] (const std::string& how)
+    {
+        pumpMessagesFor (400);
+        EXPECT_EQ (pixelsChangedOver (400, window->getLocalBounds()), 0) << formatName() << ": picture changes while frozen by " << how;
+    };
+    const auto expectRunning = [&] (const std::string& how)
+    {
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelsChangedOver (150, area) > 0; }, pictureTimeoutMs))
+            << formatName() << ": picture still after unfreezing by " << how;
+    };
+
+    expectRunning ("(not frozen yet)");
+
+    // Through the host's parameter, as automation does it.
+    freeze->setValueNotifyingHost (1.0f);
+    expectFrozen ("the host's parameter");
+    freeze->setValueNotifyingHost (0.0f);
+    expectRunning ("the host's parameter");
+
+    // Shift-click on the view: X button events with Shift held, sent to the plug-in's own
+    // window under the point; the plug-in reports the change back to the host.
+    const auto point = area.getCentre();
+    ASSERT_TRUE (grabber.sendClick (window->getNativeWindow(), point.x, point.y, true)) << formatName();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return freeze->getValue() >= 0.5f; }, threadTimeoutMs))
+        << formatName() << ": shift-click did not freeze (host sees " << freeze->getValue() << ")";
+    expectFrozen ("shift-click");
+
+    ASSERT_TRUE (grabber.sendClick (window->getNativeWindow(), point.x, point.y, true)) << formatName();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return freeze->getValue() < 0.5f; }, threadTimeoutMs))
+        << formatName() << ": second shift-click did not unfreeze (host sees " << freeze->getValue() << ")";
+    expectRunning ("shift-click");
+}
+
+TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehind)
+{
+    feeder->start();
+
+    // Sizes the editor takes as they are (its own aspect ratio, inside any display of at
+    // least 1080 pixels' height), so that the host knows the size each opening leaves.
+    struct Size { int width, height; };
+    const Size sizes[] = { { 909, 500 }, { 1400, 770 }, { 800, 440 }, { 1200, 660 }, { 600, 330 } };
+    constexpr int openings = 22;
+
+    int windowsAfterFirst = 0, descriptorsAfterFirst = 0;
+    juce::int64 firstRoundPeakKb = 0, lastRoundPeakKb = 0;
+    juce::Rectangle<int> lastSize;
+
+    for (int i = 0; i < openings; ++i)
+    {
+        const auto label = formatName() + " opening " + std::to_string (i + 1);
+        ASSERT_TRUE (openWindow()) << label << ": the host got no editor";
+
+        // Each opening starts at the size the window was left at.
+        if (! lastSize.isEmpty())
+        {
+            EXPECT_EQ (window->getEditor().getLocalBounds(), lastSize)
+                << label << ": opened at " << window->getEditor().getLocalBounds().toString() << ", left at " << lastSize.toString();
+        }
+
+        ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
+            << label << ": \"ima\" did not start\n" << ProcessThreads::describe();
+        EXPECT_EQ (ProcessThreads::count ("ima"), 1) << label;
+
+        const auto& size = sizes[i % (int) std::size (sizes)];
+        lastSize = resizeEditor (size.width, size.height);
+        EXPECT_EQ (lastSize, juce::Rectangle<int> (size.width, size.height)) << label << ": got " << lastSize.toString();
+
+        closeWindow();
+        ASSERT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
+            << label << ": \"ima\" still running after the editor closed\n" << ProcessThreads::describe();
+        EXPECT_EQ (ProcessThreads::count ("ana"), 1) << label;
+
+        pumpMessagesFor (50);
+
+        // Memory use swings with the sizes; a leak shows as a rise between the first and the
+        // last round through them.
+        const auto sizeRound = i / (int) std::size (sizes);
+        auto& peak = sizeRound == 0 ? firstRoundPeakKb : lastRoundPeakKb;
+        if (sizeRound == 0 || i >= openings - (int) std::size (sizes))
+            peak = juce::jmax (peak, residentMemoryKb());
+
+        if (i == 0)
+        {
+            windowsAfterFirst = grabber.countAllWindows();
+            descriptorsAfterFirst = countOpenFileDescriptors();
+        }
+    }
+
+    // Whatever one opening leaves behind would be there twenty-one times over.
+    EXPECT_LE (grabber.countAllWindows(), windowsAfterFirst + 2) << formatName() << ": X windows left behind";
+    EXPECT_LE (countOpenFileDescriptors(), descriptorsAfterFirst + 4) << formatName() << ": file descriptors left behind";
+    EXPECT_LE (lastRoundPeakKb, firstRoundPeakKb + 24 * 1024)
+        << formatName() << ": memory grew from " << firstRoundPeakKb << " kB to " << lastRoundPeakKb << " kB";
+    EXPECT_GT (feeder->getBlocksProcessed(), 0) << formatName();
+}
+
+TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread)
+{
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    feeder->start();
+
+    ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
+        << formatName() << ": \"ima\" did not start\n" << ProcessThreads::describe();
+    pumpMessagesFor (300);
+
+    // As a host removes a plug-in while its window is open, all in one message callback:
+    // the editor component goes first, then the audio stops calling the instance, then the
+    // instance is deleted at once, with no message handled in between.
+    bool removed = false;
+    juce::MessageManager::callAsync ([this, &removed]
+                                     {
+                                         window.reset();
+                                         feeder->stop();
+                                         plugin->releaseResources();
+                                         plugin.reset();
+                                         removed = true;
+                                     });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return removed; }, threadTimeoutMs)) << formatName();
+
+    const auto noneLeft = []
+    {
+        return ProcessThreads::count ("ima") == 0 && ProcessThreads::count ("ana") == 0
+               && ProcessThreads::count ("Web Updater") == 0;
+    };
+    EXPECT_TRUE (pumpMessagesUntil (noneLeft, threadTimeoutMs))
+        << formatName() << ": threads left after the instance was deleted\n" << ProcessThreads::describe();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginWindowHostTest, testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const testing::TestParamInfo<HostedFormat>& paramInfo) { return vk::test::hostedFormatName (paramInfo.param); });
