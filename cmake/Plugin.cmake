@@ -30,6 +30,9 @@ juce_add_plugin(Nure
     LV2URI "${NURE_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The VST3 and LV2 wrappers are compiled from patched copies of JUCE's (damaged saved states).
+include(JucePluginClientPatches)
+
 target_compile_definitions(Nure PUBLIC
     JUCE_DSP_USE_STATIC_FFTW=1
     # Debian's JUCE otherwise names the LV2 plug-in after the product, which no host accepts as a URI.

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <vector>
 
 //==============================================================================
 // Allocation counting: every allocation made on a thread while it is counting
@@ -23,19 +25,57 @@ struct ScopedAllocationCounter
     ~ScopedAllocationCounter() { countingAllocations = false; }
     int count() const { return allocationsCounted; }
 };
-} // namespace
 
-void* operator new (std::size_t size)
+void* countedAllocation (std::size_t size, std::size_t alignment) noexcept
 {
     if (countingAllocations)
         ++allocationsCounted;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+
+    size = std::max (size, (std::size_t) 1);
+    if (alignment <= alignof (std::max_align_t))
+        return std::malloc (size);
+
+    void* p = nullptr;
+    return posix_memalign (&p, alignment, size) == 0 ? p : nullptr;
+}
+} // namespace
+
+// Every form of new-expression is counted: plain and array, throwing and nothrow, and
+// over-aligned (alignas types go to the align_val_t forms and would otherwise pass unseen).
+// The array forms are replaced too: a sanitizer's runtime brings array forms of its own that
+// would not come here. All are kept out of line: with one side inlined where a new-expression
+// is deleted, malloc() or free() would be taken for a mismatch (-Wmismatched-new-delete).
+namespace
+{
+void* countedAllocationOrThrow (std::size_t size, std::size_t alignment)
+{
+    if (auto* p = countedAllocation (size, alignment))
         return p;
     throw std::bad_alloc();
 }
+} // namespace
 
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void* operator new (std::size_t size) { return countedAllocationOrThrow (size, 0); }
+[[gnu::noinline]] void* operator new[] (std::size_t size) { return countedAllocationOrThrow (size, 0); }
+[[gnu::noinline]] void* operator new (std::size_t size, std::align_val_t a) { return countedAllocationOrThrow (size, (std::size_t) a); }
+[[gnu::noinline]] void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocationOrThrow (size, (std::size_t) a); }
+[[gnu::noinline]] void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation (size, 0); }
+[[gnu::noinline]] void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAllocation (size, 0); }
+[[gnu::noinline]] void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAllocation (size, (std::size_t) a); }
+[[gnu::noinline]] void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAllocation (size, (std::size_t) a); }
+
+[[gnu::noinline]] void operator delete (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+[[gnu::noinline]] void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 //==============================================================================
 using vk::nure::AudioPluginAudioProcessor;
@@ -317,6 +357,47 @@ TEST (AudioPluginAudioProcessor, BypassBeforePrepareOrWithMoreChannelsPassesThro
     original = wide;
     p.processBlockBypassed (wide, midi);
     EXPECT_TRUE (sameAudio (wide, original));
+}
+
+namespace
+{
+struct alignas (64) CacheLineAligned
+{
+    float values[16];
+};
+
+// Where the allocations go, so that the compiler cannot drop a new-expression whose result
+// is never used.
+void* volatile allocationSink = nullptr;
+} // namespace
+
+TEST (AllocationCounter, CountsEveryFormOfNew)
+{
+    struct Case
+    {
+        const char* name;
+        void (*allocateAndFree)();
+    };
+    const Case cases[] = {
+        { "new", [] { auto* p = new int (1); allocationSink = p; delete p; } },
+        { "new[]", [] { auto* p = new int[8]; allocationSink = p; delete[] p; } },
+        { "nothrow new", [] { auto* p = new (std::nothrow) int (1); allocationSink = p; delete p; } },
+        { "aligned new", [] { auto* p = new CacheLineAligned(); allocationSink = p; delete p; } },
+        { "aligned new[]", [] { auto* p = new CacheLineAligned[4]; allocationSink = p; delete[] p; } },
+        { "aligned nothrow new", [] { auto* p = new (std::nothrow) CacheLineAligned(); allocationSink = p; delete p; } },
+        { "nothrow new[]", [] { auto* p = new (std::nothrow) int[8]; allocationSink = p; delete[] p; } },
+        { "aligned nothrow new[]", [] { auto* p = new (std::nothrow) CacheLineAligned[2]; allocationSink = p; delete[] p; } },
+        { "std::vector of aligned", [] { std::vector<CacheLineAligned> v (3); allocationSink = v.data(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedAllocationCounter counter;
+        c.allocateAndFree();
+        EXPECT_EQ (counter.count(), 1) << c.name;
+    }
+
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (allocationSink) % alignof (CacheLineAligned), 0u);
 }
 
 TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)

@@ -1,14 +1,13 @@
 #include "framework/GlobalSettingsFile.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/PluginGlobalSettings.h"
+#include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -280,32 +279,6 @@ TEST_F (PluginGlobalSettingsTest, ASettingsPathThatIsAFolderIsLeftAlone)
     EXPECT_TRUE (settingsFile().isDirectory());
 }
 
-// Limits the size of files this process may write, as a full disk would, for one scope.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t maximumBytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN); // report EFBIG instead of killing us
-        getrlimit (RLIMIT_FSIZE, &previousLimit);
-        rlimit limit = previousLimit;
-        limit.rlim_cur = maximumBytes;
-        applied = setrlimit (RLIMIT_FSIZE, &limit) == 0;
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    bool applied = false;
-
-private:
-    rlimit previousLimit {};
-    void (*previousHandler) (int) = nullptr;
-};
-
 TEST_F (PluginGlobalSettingsTest, AWriteThatFailsHalfwayLeavesTheGoodFileIntact)
 {
     writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
@@ -316,7 +289,7 @@ TEST_F (PluginGlobalSettingsTest, AWriteThatFailsHalfwayLeavesTheGoodFileIntact)
     settings->getTree().setProperty ("lastExportFile", juce::String::repeatedString ("x", 2000), nullptr);
 
     {
-        ScopedFileSizeLimit limit (400); // the new file is cut off after 400 bytes
+        test::ScopedFileSizeLimit limit (400); // the new file is cut off after 400 bytes
         ASSERT_TRUE (limit.applied);
         settings.reset(); // the store closes and writes while the limit holds
     }
@@ -328,29 +301,53 @@ TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
 {
     // Several writers (as several processes closing their stores) replace the file over and
     // over while a reader keeps reading it: every read is one writer's complete document.
-    GlobalSettingsFile::write ({}, settingsFile());
+    const juce::StringPairArray noKeys;
+    GlobalSettingsFile::write (noKeys, settingsFile());
 
-    std::atomic<bool> writersDone { false };
-    std::atomic<int> incompleteReads { 0 };
-    std::atomic<int> failedWrites { 0 };
+    constexpr int numWriters = 3;
+    std::vector<juce::StringPairArray> writerKeys (numWriters);
+    juce::StringArray completeDocuments { GlobalSettingsFile::createDocumentText (noKeys) };
+
+    for (int w = 0; w < numWriters; ++w)
+    {
+        writerKeys[(size_t) w].set ("settings", "<settings lastExportFile=\"" + juce::String::repeatedString (juce::String (w), 20000) + "\"/>");
+        completeDocuments.add (GlobalSettingsFile::createDocumentText (writerKeys[(size_t) w]));
+    }
+
+    std::atomic<bool> readerStarted { false }, writersDone { false };
+    std::atomic<int> reads { 0 }, readsOfWritersDocuments { 0 }, otherReads { 0 }, failedWrites { 0 };
 
     std::thread reader ([&]
                         {
                             while (! writersDone)
-                                if (juce::parseXML (settingsFile().loadFileAsString()) == nullptr)
-                                    ++incompleteReads;
+                            {
+                                const auto index = completeDocuments.indexOf (settingsFile().loadFileAsString());
+
+                                if (index < 0)
+                                    ++otherReads;
+                                else if (index > 0)
+                                    ++readsOfWritersDocuments;
+
+                                ++reads;
+                                readerStarted = true;
+                            }
                         });
 
+    // The writers start once the reader reads, and keep going (within a time limit) until it
+    // has read the file many times while they were at it: the reads below are of a file being
+    // replaced, not of a quiet one.
+    while (! readerStarted)
+        std::this_thread::yield();
+
+    const auto readsBefore = reads.load();
+    const auto giveUpTime = juce::Time::getMillisecondCounterHiRes() + 20000.0;
     std::vector<std::thread> writers;
 
-    for (int w = 0; w < 3; ++w)
+    for (int w = 0; w < numWriters; ++w)
         writers.emplace_back ([&, w]
                               {
-                                  juce::StringPairArray keys;
-                                  keys.set ("settings", "<settings lastExportFile=\"" + juce::String::repeatedString (juce::String (w), 20000) + "\"/>");
-
-                                  for (int i = 0; i < 30; ++i)
-                                      if (! GlobalSettingsFile::write (keys, settingsFile()))
+                                  for (int i = 0; i < 30 || (reads - readsBefore < 50 && juce::Time::getMillisecondCounterHiRes() < giveUpTime); ++i)
+                                      if (! GlobalSettingsFile::write (writerKeys[(size_t) w], settingsFile()))
                                           ++failedWrites;
                               });
 
@@ -361,7 +358,9 @@ TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
     reader.join();
 
     EXPECT_EQ (failedWrites, 0);
-    EXPECT_EQ (incompleteReads, 0);
+    EXPECT_GE (reads - readsBefore, 50) << "the reader hardly read while the file was being replaced";
+    EXPECT_GT (readsOfWritersDocuments, 0) << "the reader never saw a writer's document";
+    EXPECT_EQ (otherReads, 0) << "reads that were not one complete document";
     EXPECT_EQ (filesInSettingsFolder().size(), 1);
 }
 } // namespace

@@ -1,11 +1,12 @@
 #include "framework/PresetLocation.h"
+#include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/StateTestProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace vk::pluginCore
 {
@@ -14,11 +15,6 @@ using test::StateTestProcessor;
 
 namespace
 {
-bool runningAsRoot()
-{
-    return geteuid() == 0;
-}
-
 class PresetsManagerTest : public ::testing::Test
 {
 protected:
@@ -30,7 +26,6 @@ protected:
     ~PresetsManagerTest() override
     {
         manager.removeListener (&listener);
-        juce::File (folders.userPresetsFolder).getParentDirectory().setReadOnly (false, true);
     }
 
     juce::File userFile (const juce::String& relative) const { return juce::File (folders.userPresetsFolder).getChildFile (relative); }
@@ -195,8 +190,19 @@ struct BadPresetFile
 {
     const char* name;
     std::function<juce::File (const juce::File& folder)> make;
-    bool needsNonRoot;
+    bool cannotBeOpened = false; ///< exists as a file, but opening it for reading fails
 };
+
+// A kernel setting that may only be written: the kernel checks its permissions itself, so no
+// one may read it, the super-user included (file permissions alone do not bind the latter).
+juce::File writeOnlyKernelSetting()
+{
+    for (const char* path : { "/proc/sys/vm/drop_caches", "/proc/sys/vm/compact_memory", "/proc/sys/net/ipv4/route/flush" })
+        if (juce::File (path).existsAsFile())
+            return juce::File (path);
+
+    return {};
+}
 
 const BadPresetFile badPresetFiles[] = {
     { "empty", [] (const juce::File& f) { auto x = f.getChildFile ("Empty.vkpreset"); x.replaceWithText (""); return x; }, false },
@@ -230,11 +236,11 @@ const BadPresetFile badPresetFiles[] = {
       }, false },
     // Exists as a file, but every read fails, whoever reads it.
     { "unreadableForEveryone", [] (const juce::File&) { return juce::File ("/proc/self/mem"); }, false },
+    // A preset in the folder whose every opening is refused, whoever asks.
     { "unreadable", [] (const juce::File& f)
       {
           auto x = f.getChildFile ("Locked.vkpreset");
-          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS></Nure>");
-          chmod (x.getFullPathName().toRawUTF8(), 0);
+          writeOnlyKernelSetting().createSymbolicLink (x, true);
           return x;
       }, true },
 };
@@ -245,16 +251,20 @@ class BadPresetFiles : public PresetsManagerTest, public ::testing::WithParamInt
 
 TEST_P (BadPresetFiles, LoadChangesNothingAndTellsNobody)
 {
-    if (GetParam().needsNonRoot && runningAsRoot())
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-
     const auto current = userFile ("Current.vkpreset");
     ASSERT_TRUE (manager.writePresetFile (current, false));
     processor.setParameter ("floor", -33.0f); // unsaved edit
     listener.events.clear();
     const auto stateBefore = processor.saveState();
 
-    EXPECT_FALSE (manager.loadPreset (GetParam().make (juce::File (folders.userPresetsFolder))));
+    const auto bad = GetParam().make (juce::File (folders.userPresetsFolder));
+    if (GetParam().cannotBeOpened)
+    {
+        ASSERT_TRUE (bad.existsAsFile()) << bad.getFullPathName();
+        ASSERT_FALSE (juce::FileInputStream (bad).openedOk()) << bad.getFullPathName() << " opens after all";
+    }
+
+    EXPECT_FALSE (manager.loadPreset (bad));
 
     EXPECT_EQ (processor.saveState(), stateBefore);
     EXPECT_EQ (manager.getCurrentPresetFile(), current);
@@ -271,7 +281,7 @@ struct FailingWrite
 {
     const char* name;
     std::function<juce::File (const juce::File& userFolder)> target;
-    bool needsNonRoot;
+    bool diskFull = false; ///< no byte can be written while saving (binds the super-user too)
 };
 
 const FailingWrite failingWrites[] = {
@@ -280,12 +290,12 @@ const FailingWrite failingWrites[] = {
     { "existingFolder", [] (const juce::File& u) { auto x = u.getChildFile ("Dir.vkpreset"); x.createDirectory(); return x; }, false },
     // A folder nobody may create files in, whatever the permissions say.
     { "systemReadOnlyFolder", [] (const juce::File&) { return juce::File ("/proc/Nure-test.vkpreset"); }, false },
-    { "readOnlyFolderOverExistingFile", [] (const juce::File& u)
+    // Saving over an existing preset when nothing can be written: the old file stays whole.
+    { "diskFullOverExistingFile", [] (const juce::File& u)
       {
-          auto folder = u.getChildFile ("ro");
-          auto x = folder.getChildFile ("Old.vkpreset");
+          auto x = u.getChildFile ("full").getChildFile ("Old.vkpreset");
+          x.getParentDirectory().createDirectory();
           x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-99\"/></PARAMS></Nure>");
-          folder.setReadOnly (true, true);
           return x;
       }, true },
 };
@@ -296,9 +306,6 @@ class FailingWrites : public PresetsManagerTest, public ::testing::WithParamInte
 
 TEST_P (FailingWrites, SaveAsFailureKeepsEditsMarkAndCurrentPreset)
 {
-    if (GetParam().needsNonRoot && runningAsRoot())
-        GTEST_SKIP() << "file permissions do not bind the super-user";
-
     const auto current = userFile ("Current.vkpreset");
     ASSERT_TRUE (manager.writePresetFile (current, false));
     processor.setParameter ("floor", -33.0f); // the user's unsaved edit
@@ -306,6 +313,13 @@ TEST_P (FailingWrites, SaveAsFailureKeepsEditsMarkAndCurrentPreset)
 
     const auto target = GetParam().target (juce::File (folders.userPresetsFolder));
     const auto oldContent = target.existsAsFile() ? target.loadFileAsString() : juce::String();
+
+    std::optional<vk::test::ScopedFileSizeLimit> diskFull;
+    if (GetParam().diskFull)
+    {
+        diskFull.emplace (0);
+        ASSERT_TRUE (diskFull->applied);
+    }
 
     EXPECT_FALSE (manager.saveChosenPresetFile (target));
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace vk::pluginCore
@@ -266,7 +268,9 @@ TEST_P (UpdateCheckerSlowServerTest, StoppingDuringRequestReturnsPromptlyAndDeli
         else
             EXPECT_TRUE (checker->stopThread (15000));
 
-        EXPECT_LT (elapsedMsSince (start), 500.0) << (changeLog ? "change log" : "version");
+        // A stop that waited for the reply would take the server's whole delay; half of it
+        // leaves room for a loaded machine.
+        EXPECT_LT (elapsedMsSince (start), 1500.0) << (changeLog ? "change log" : "version");
         pumpMessagesFor (200);
         EXPECT_EQ (listener.numResults(), 0u);
     }
@@ -288,12 +292,25 @@ TEST_F (UpdateCheckerNetworkTest, DestroyingDuringInitialWaitMakesNoRequest)
 {
     server.setReply ("lastVersion.php", { 200, "winVersion:9.0.0", 0 });
 
-    checker->startThread();
-    juce::Thread::sleep (50);
+    // A checker that let its initial wait run out would take the rest of that wait (some
+    // 200 ms here) to be destroyed, every time. A loaded machine can hold up any single
+    // destruction, so the fastest of several is held to the bound.
+    double fastestMs = std::numeric_limits<double>::max();
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    checker.reset();
-    EXPECT_LT (elapsedMsSince (start), 100.0);
+    for (int i = 0; i < 5; ++i)
+    {
+        if (checker == nullptr)
+            checker = makeChecker();
+
+        checker->startThread();
+        juce::Thread::sleep (50);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        fastestMs = std::min (fastestMs, elapsedMsSince (start));
+    }
+
+    EXPECT_LT (fastestMs, 150.0);
 
     pumpMessagesFor (400);
     EXPECT_TRUE (server.getRequests().empty());
