@@ -10,13 +10,8 @@ namespace vk::nure
 {
 namespace
 {
+using test::setParameter;
 namespace ids = pluginCore::GlobalSettingsIDs;
-
-void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id.getParamID());
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 juce::MemoryBlock saveState (AudioPluginAudioProcessor& p)
 {

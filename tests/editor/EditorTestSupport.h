@@ -22,6 +22,13 @@ inline std::unique_ptr<vk::nure::AudioPluginAudioProcessor> makeOfflineProcessor
     return processor;
 }
 
+/** Sets a parameter in its own range, notifying the host, on the calling thread. */
+inline void setParameter (vk::nure::AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id.getParamID());
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 /** Opens the plug-in's window as a host does (createEditorIfNeeded) and closes it as a host does
     (editorBeingDeleted, then delete). Message thread. */
 struct OpenEditor

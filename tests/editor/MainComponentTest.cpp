@@ -8,12 +8,7 @@ namespace vk::nure
 {
 namespace
 {
-void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id.getParamID());
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
+using test::setParameter;
 class MainComponentTest : public testing::Test
 {
 protected:

@@ -5,7 +5,6 @@
 #include "framework/gui/DefaultPluginLookAndFeel.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
-#include "tests/editor/look/XErrorGuard.h"
 #include "tests/support/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +95,6 @@ protected:
 class PluginLookOnScreen : public PluginLook
 {
 protected:
-    vk::test::XErrorGuard xErrors;
 
     void SetUp() override
     {

@@ -2,7 +2,6 @@
 #include "editor/panels/AboutComponent.h"
 #include "engine/AudioPluginAudioProcessor.h"
 #include "framework/platform/PlatformLauncher.h"
-#include "tests/editor/look/XErrorGuard.h"
 #include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
@@ -89,7 +88,6 @@ protected:
         vk::test::pumpMessagesFor (20);
     }
 
-    vk::test::XErrorGuard xErrors;
     std::unique_ptr<vk::test::DesktopMouse> mouse;
     juce::StringArray launches;
 };

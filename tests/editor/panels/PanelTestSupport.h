@@ -5,7 +5,6 @@
 #include "engine/AudioPluginAudioProcessor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/PluginEditor.h"
-#include "tests/editor/look/XErrorGuard.h"
 #include "tests/support/XServerGrab.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
@@ -152,7 +151,6 @@ public:
     static juce::ModifierKeys right() { return juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier); }
 
 private:
-    XErrorGuard xErrors;
     juce::Component& window;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };

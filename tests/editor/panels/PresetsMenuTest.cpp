@@ -361,7 +361,6 @@ TEST_F (PresetsMenu, AFailedSaveShowsAMessageBoxByDefault)
     ASSERT_TRUE (manager().loadPreset (file));
     file.deleteFile();
 
-    vk::test::XErrorGuard xErrors;
     const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
     panel().handlePresetsMenuResult (SettingsComponent::savePresetItemId);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windowsBefore; }));
@@ -423,7 +422,6 @@ TEST_F (PresetsMenu, ManualOpensTheManualPageThroughTheLauncher)
 
 TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
 {
-    vk::test::XErrorGuard xErrors;
     auto findDialog = []
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)

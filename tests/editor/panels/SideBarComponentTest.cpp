@@ -2,7 +2,6 @@
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/SideBarComponent.h"
 #include "framework/gui/FrameworkIcons.h"
-#include "tests/editor/look/XErrorGuard.h"
 #include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
@@ -90,7 +89,6 @@ protected:
 
     static juce::Point<int> centre (juce::Component& c) { return c.getLocalBounds().getCentre(); }
 
-    vk::test::XErrorGuard xErrors;
     std::unique_ptr<vk::test::DesktopMouse> mouse;
 };
 

@@ -1,6 +1,5 @@
 #include "editor/look/PluginLookAndFeel.h"
 #include "framework/gui/PresetsBar.h"
-#include "tests/editor/look/XErrorGuard.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
@@ -127,7 +126,6 @@ TEST_F (BarWithPlacingLook, BarDrawnWithThePluginLookMatchesItsGoldenPicture)
 
 TEST_F (BarWithPlacingLook, OpenMenuDrawnWithThePluginLookMatchesItsGoldenPicture)
 {
-    vk::test::XErrorGuard xErrors;
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);

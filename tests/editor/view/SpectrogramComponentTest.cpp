@@ -6,6 +6,8 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestEditor.h"
 
+#include "tests/editor/EditorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,13 +16,8 @@ namespace vk::nure
 {
 namespace
 {
+using test::setParameter;
 using test::makeMouseEvent;
-
-void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id.getParamID());
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 /** Puts a picture of the given size into the builder's hand-over as "ima" would, filled with a
     colour, and publishes it. */

@@ -8,6 +8,8 @@
 #include "tests/support/TestEditor.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "tests/editor/EditorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,13 +19,8 @@ namespace vk::nure
 {
 namespace
 {
+using test::setParameter;
 using test::makeMouseEvent;
-
-void setParameter (AudioPluginAudioProcessor& p, const juce::ParameterID& id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id.getParamID());
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 struct MenuItem
 {
