@@ -1,5 +1,12 @@
 #include "engine/analysis/AnalysisKernels.h"
 
+// The vector code rounds as the plain rules do: no product is fused with a sum
+// behind its back (where the processor can fuse, the compiler otherwise may;
+// a fused operation written out, as in an estimate, stays fused).
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC optimize ("fp-contract=off")
+#endif
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -121,9 +128,26 @@ __attribute__ ((target ("avx2"))) void multiplyThreeAvx2 (const float* x, const 
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
 
+__attribute__ ((target ("avx512f"))) void multiplyAvx512 (const float* x, const float* w, float* out, int n) noexcept
+{
+    multiply (x, w, out, n);
+}
+
+__attribute__ ((target ("avx512f"))) void multiplyThreeAvx512 (const float* x, const float* w0, const float* w1, const float* w2,
+                                                                float* out0, float* out1, float* out2, int n) noexcept
+{
+    multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
+}
+
 bool hasAvx2() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx512f");
     return available;
 }
 #endif
@@ -141,6 +165,8 @@ void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, f
 void AnalysisKernels::applyWindow (const float* x, const float* w, float* out, int n) noexcept
 {
    #if NURE_ANALYSIS_SSE2
+    if (hasAvx512())
+        return multiplyAvx512 (x, w, out, n);
     if (hasAvx2())
         return multiplyAvx2 (x, w, out, n);
    #endif
@@ -151,6 +177,8 @@ void AnalysisKernels::applyWindows (const float* x, const float* w0, const float
                                     float* out0, float* out1, float* out2, int n) noexcept
 {
    #if NURE_ANALYSIS_SSE2
+    if (hasAvx512())
+        return multiplyThreeAvx512 (x, w0, w1, w2, out0, out1, out2, n);
     if (hasAvx2())
         return multiplyThreeAvx2 (x, w0, w1, w2, out0, out1, out2, n);
    #endif
@@ -351,12 +379,115 @@ __attribute__ ((target ("avx2"))) int reassignedAvx2 (const AnalysisKernels::Bin
 
     return k;
 }
+
+// GCC 12's AVX-512 intrinsics start some results from a deliberately undefined
+// vector, which its own flow analysis then reports as maybe used uninitialised.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+/** Real and imaginary parts of bins k to k + 15, in order. */
+__attribute__ ((target ("avx512f"))) inline void loadBins16 (const float* spectrum, int k, __m512& re, __m512& im) noexcept
+{
+    const auto a = _mm512_loadu_ps (spectrum + 2 * k);
+    const auto b = _mm512_loadu_ps (spectrum + 2 * k + 16);
+    re = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30), b);
+    im = _mm512_permutex2var_ps (a, _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31), b);
+}
+
+/** Streamed past the caches where the destination lies on a 64-byte boundary (see streamInOrder). */
+template <bool stream>
+__attribute__ ((target ("avx512f"))) inline void store16 (float* destination, __m512 values) noexcept
+{
+    if constexpr (stream)
+        _mm512_stream_ps (destination, values);
+    else
+        _mm512_storeu_ps (destination, values);
+}
+
+/** The outputs lie on 64-byte boundaries (as the frame queue's slots do). */
+bool isStreamable16 (const AnalysisKernels::BinsJob& job, bool withOffsets) noexcept
+{
+    const auto aligned = [] (const float* p) { return (reinterpret_cast<std::uintptr_t> (p) & 63) == 0; };
+    return aligned (job.magnitudes) && (! withOffsets || (aligned (job.timeOffsets) && aligned (job.frequencyOffsets)));
+}
+
+/** As magnitudesAvx2, sixteen bins at a time (the same operations: the same bits). */
+template <bool stream>
+__attribute__ ((target ("avx512f"))) int magnitudesAvx512 (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end) noexcept
+{
+    const auto scale = _mm512_set1_ps (innerScale);
+    const auto floor = _mm512_set1_ps (job.floorGain);
+    const auto largest = _mm512_set1_ps (largestFinite);
+
+    for (; k + 16 <= end; k += 16)
+    {
+        __m512 re, im;
+        loadBins16 (job.spectrum, k, re, im);
+        const auto m = _mm512_mul_ps (_mm512_sqrt_ps (_mm512_add_ps (_mm512_mul_ps (re, re), _mm512_mul_ps (im, im))), scale);
+        const auto passes = _mm512_cmp_ps_mask (m, floor, _CMP_GT_OQ) & _mm512_cmp_ps_mask (m, largest, _CMP_LE_OQ);
+        store16<stream> (job.magnitudes + k, _mm512_maskz_mov_ps (passes, m));
+    }
+
+    if constexpr (stream)
+        _mm_sfence(); // the streamed bins are seen before anything written after them
+
+    return k;
+}
+
+/** As reassignedAvx2, sixteen bins at a time (the same operations: the same bits). */
+template <bool stream>
+__attribute__ ((target ("avx512f"))) int reassignedAvx512 (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end) noexcept
+{
+    const auto scale = _mm512_set1_ps (innerScale);
+    const auto floor = _mm512_set1_ps (job.floorGain);
+    const auto largest = _mm512_set1_ps (largestFinite);
+    const auto threshold = _mm512_set1_ps (AnalysisKernels::offsetThreshold);
+    const auto hz = _mm512_set1_ps (toHz);
+    const auto signBit = _mm512_set1_epi32 ((int) 0x80000000u);
+    const auto one = _mm512_set1_ps (1.0f);
+
+    for (; k + 16 <= end; k += 16)
+    {
+        __m512 re, im, dRe, dIm, tRe, tIm;
+        loadBins16 (job.spectrum, k, re, im);
+        loadBins16 (job.derivativeSpectrum, k, dRe, dIm);
+        loadBins16 (job.timeWeightedSpectrum, k, tRe, tIm);
+
+        const auto raw2 = _mm512_add_ps (_mm512_mul_ps (re, re), _mm512_mul_ps (im, im));
+        const auto m = _mm512_mul_ps (_mm512_sqrt_ps (raw2), scale);
+        const auto passes = _mm512_cmp_ps_mask (m, floor, _CMP_GT_OQ) & _mm512_cmp_ps_mask (m, largest, _CMP_LE_OQ);
+        const auto hasOffsets = passes & _mm512_cmp_ps_mask (m, threshold, _CMP_GE_OQ);
+
+        const auto inv = _mm512_div_ps (one, raw2);
+        const auto t = _mm512_mul_ps (_mm512_add_ps (_mm512_mul_ps (tRe, re), _mm512_mul_ps (tIm, im)), inv);
+        const auto cross = _mm512_sub_ps (_mm512_mul_ps (dIm, re), _mm512_mul_ps (dRe, im));
+        const auto negated = _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (cross), signBit));
+        const auto f = _mm512_mul_ps (_mm512_mul_ps (negated, inv), hz);
+
+        store16<stream> (job.magnitudes + k, _mm512_maskz_mov_ps (passes, m));
+        store16<stream> (job.timeOffsets + k, _mm512_maskz_mov_ps (hasOffsets, t));
+        store16<stream> (job.frequencyOffsets + k, _mm512_maskz_mov_ps (hasOffsets, f));
+    }
+
+    if constexpr (stream)
+        _mm_sfence(); // the streamed bins are seen before anything written after them
+
+    return k;
+}
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 #endif
 } // namespace
 
 AnalysisKernels::Implementation AnalysisKernels::getFastestImplementation() noexcept
 {
    #if NURE_ANALYSIS_SSE2
+    if (hasAvx512())
+        return Implementation::avx512;
     return hasAvx2() ? Implementation::avx2 : Implementation::sse2;
    #else
     return Implementation::plain;
@@ -366,7 +497,14 @@ AnalysisKernels::Implementation AnalysisKernels::getFastestImplementation() noex
 bool AnalysisKernels::isAvailable (Implementation implementation) noexcept
 {
    #if NURE_ANALYSIS_SSE2
-    return implementation != Implementation::avx2 || hasAvx2();
+    switch (implementation)
+    {
+        case Implementation::plain:
+        case Implementation::sse2:   return true;
+        case Implementation::avx2:   return hasAvx2();
+        case Implementation::avx512: return hasAvx512();
+    }
+    return false;
    #else
     return implementation == Implementation::plain;
    #endif
@@ -391,6 +529,19 @@ void AnalysisKernels::computeMagnitudes (const BinsJob& job, Implementation impl
     int k = 1;
 
    #if NURE_ANALYSIS_SSE2
+    if (implementation == Implementation::avx512 && hasAvx512())
+    {
+        if (isStreamable16 (job, false) && nyquist >= 16)
+        {
+            // Whole aligned groups from bin 0; the DC bin is then done again with its own scale.
+            k = magnitudesAvx512<true> (job, scales.inner, 0, nyquist);
+            magnitudeBin (job, 0, scales.edge);
+        }
+        else
+        {
+            k = magnitudesAvx512<false> (job, scales.inner, k, nyquist);
+        }
+    }
     if (implementation == Implementation::avx2 && hasAvx2())
     {
         if (isStreamable (job, false) && nyquist >= 8)
@@ -427,6 +578,19 @@ void AnalysisKernels::computeReassignedBins (const BinsJob& job, Implementation 
     int k = 1;
 
    #if NURE_ANALYSIS_SSE2
+    if (implementation == Implementation::avx512 && hasAvx512())
+    {
+        if (isStreamable16 (job, true) && nyquist >= 16)
+        {
+            // Whole aligned groups from bin 0; the DC bin is then done again with its own scale.
+            k = reassignedAvx512<true> (job, scales.inner, toHz, 0, nyquist);
+            reassignedBin (job, 0, scales.edge, toHz);
+        }
+        else
+        {
+            k = reassignedAvx512<false> (job, scales.inner, toHz, k, nyquist);
+        }
+    }
     if (implementation == Implementation::avx2 && hasAvx2())
     {
         if (isStreamable (job, true) && nyquist >= 8)

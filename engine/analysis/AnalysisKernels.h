@@ -49,13 +49,14 @@ public:
     static void sanitiseSamples (float* x, int n) noexcept;
 
     /** The ways the bin functions can run: vector code for the processor's
-        instruction set (SSE2, or AVX2 where the processor has it), or one bin at
-        a time (as the twins, which state the rule). */
+        instruction set (SSE2, or AVX2 or AVX-512 where the processor has them),
+        or one bin at a time (as the twins, which state the rule). */
     enum class Implementation
     {
         plain,
         sse2,
-        avx2
+        avx2,
+        avx512
     };
 
     static Implementation getFastestImplementation() noexcept;

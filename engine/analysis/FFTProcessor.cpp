@@ -216,11 +216,6 @@ void FFTProcessor::run()
     }
 }
 
-bool FFTProcessor::shouldStopProcessing() const
-{
-    return juce::Thread::getCurrentThread() == this && threadShouldExit();
-}
-
 void FFTProcessor::processPendingSamples()
 {
     applyPendingSettings();
@@ -232,7 +227,11 @@ void FFTProcessor::processPendingSamples()
 
     bool queued = false;
 
-    while (sampleFifo.getNumReady() >= hop && ! shouldStopProcessing())
+    // Only "ana" itself stops early for a stop request; which thread this is is
+    // asked once per batch (the question costs a thread-local lookup).
+    const auto onOwnThread = juce::Thread::getCurrentThread() == this;
+
+    while (sampleFifo.getNumReady() >= hop && ! (onOwnThread && threadShouldExit()))
         queued = analyseHop (hop) || queued;
 
     // One wake for the whole batch: "ima" takes every frame that is ready.

@@ -135,7 +135,6 @@ public:
 
 private:
     void exitSignalSent() override { wakeEvent.signal(); }
-    bool shouldStopProcessing() const;
     void lockSettings() noexcept;
     bool tryLockSettings() noexcept;
     void unlockSettings() noexcept;

@@ -148,6 +148,10 @@ const FftwPlanCache::Plan* FftwPlanCache::getForwardPlan (int size)
 
 void FftwPlanCache::measureInTheBackground()
 {
+    // A thread takes its creator's name, here the analysis thread's: without its own, this
+    // worker, which outlives every instance, would pass for an "ana" left running.
+    juce::Thread::setCurrentThreadName ("fftw plans");
+
     std::unique_lock<std::mutex> lock (tableMutex);
 
     for (;;)

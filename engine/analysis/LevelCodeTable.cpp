@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace vk::nure
@@ -38,6 +39,7 @@ void LevelCodeTable::update (float floorDb, float ceilingDb)
     floor = floorDb;
     ceiling = ceilingDb;
     valid = false;
+    updateEstimate();
 
     if (std::isnan (floor) || std::isnan (ceiling))
         return; // every magnitude is converted exactly
@@ -74,5 +76,27 @@ void LevelCodeTable::update (float floorDb, float ceilingDb)
     }
 
     valid = true;
+}
+
+void LevelCodeTable::updateEstimate() noexcept
+{
+    estimate = {};
+
+    if (! (std::isfinite (floor) && std::isfinite (ceiling)) || floor == ceiling)
+        return;
+
+    const auto scale = 255.0f / (ceiling - floor);
+    if (! std::isfinite (scale))
+        return;
+
+    // The dB estimate's error, spread by the scale, plus a few roundings of
+    // values up to 256 on each side (both computations round differently).
+    const auto largest = std::max ({ std::abs (floor), std::abs (ceiling), 1.0f }) + 1.0f;
+    const auto guard = std::abs (scale) * maximumDbError * largest + 1.0f / 4096.0f;
+
+    if (! (guard < 1.0f / 32.0f))
+        return; // too many values near a step: the buckets serve better
+
+    estimate = { true, floor, scale, guard };
 }
 } // namespace vk::nure

@@ -77,10 +77,36 @@ public:
         (then every magnitude is converted exactly). */
     const Bucket* getBuckets() const noexcept { return valid ? buckets.data() : nullptr; }
 
+    /** For vector code that computes the level instead of looking it up: with
+        an estimate d of the magnitude's dB value (not below silenceDb) within
+        maximumDbError x max (|floor|, |ceiling|, 1) + 1 dB of the exact one,
+        v = (d - floorDb) x scale is within guard of 255 x level (before the
+        level is limited). The code is then 0 for v <= -guard, 256 for
+        v >= 255 + guard, 1 + roundToInt (v) for other v above guard that lie
+        more than guard away from the nearest half; any other v must be
+        converted exactly. Not usable when the floor and ceiling are equal or
+        not finite, or when guard would be so wide that most values fall near
+        a step. */
+    struct Estimate
+    {
+        bool usable = false;
+        float floorDb = 0.0f;
+        float scale = 0.0f;
+        float guard = 0.0f;
+    };
+
+    /** The largest error the estimate of a dB value may have, relative to the larger of the levels. */
+    static constexpr float maximumDbError = 1.0f / 524288.0f; // 2^-19
+
+    const Estimate& getEstimate() const noexcept { return estimate; }
+
 private:
+    void updateEstimate() noexcept;
+
     float floor = 0.0f, ceiling = 0.0f;
     bool valid = false;
     std::vector<Bucket> buckets;
+    Estimate estimate;
 };
 
 } // namespace vk::nure

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/analysis/BinRowSteps.h"
 #include "engine/analysis/FrequencyScale.h"
 #include "engine/analysis/LevelCodeTable.h"
 #include "engine/analysis/SpectralFrameView.h"
@@ -67,12 +68,14 @@ public:
     const Code* getSlot (int s) const noexcept { return values.data() + (size_t) ((head + s) % slotCount) * (size_t) rows; }
 
     /** The ways place() can run: vector code for the processor's instruction
-        set (SSE2, or AVX2 where the processor has it), or one bin at a time. */
+        set (SSE2, AVX2 with FMA, or AVX-512 where the processor has them), or
+        one bin at a time. */
     enum class Implementation
     {
         plain,
         sse2,
-        avx2
+        avx2,
+        avx512
     };
 
     static Implementation getFastestImplementation() noexcept;
@@ -85,11 +88,15 @@ public:
     /** The rule as written above, for the tests. */
     void placeScalar (const Job& job);
 
+    /** The rows of the last frame placed with AVX2 or AVX-512, for inspection. */
+    const BinRowSteps& getRowSteps() const noexcept { return rowSteps; }
+
 private:
     std::vector<Code> values; // slotCount x rows, then a few cells that absorb unplaced bins
     int slotCount = 0, rows = 0, head = 0;
 
-    // Per bin, in place(): the cell it updates, and its code.
-    std::vector<std::int32_t> cellOfBin, codeOfBin;
+    // In place(): the cells the frame's bins update, with their codes.
+    std::vector<std::uint32_t> placements;
+    BinRowSteps rowSteps;
 };
 } // namespace vk::nure

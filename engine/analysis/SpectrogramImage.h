@@ -52,6 +52,12 @@ public:
     /** The whole ring as an ordinary ARGB image (column x, row y), for inspection. */
     juce::Image toImage() const;
 
+    /** Asks the system to back a large image's pixel memory with huge pages
+        where it can, before the pixels are first written: a column of the ring
+        or of a published picture touches one page per row otherwise. Changes
+        nothing visible (and nothing at all where the system has no such pages). */
+    static void adviseLargePages (juce::Image& image);
+
 private:
     void copyColumnsToRGB (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const;
     juce::Image storage;

@@ -7,12 +7,26 @@
 
 namespace vk::nure
 {
+namespace
+{
+double systemClock() noexcept
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+} // namespace
+
 SpectrogramImageBuilder::SpectrogramImageBuilder (FFTProcessor& processorToUse)
     : juce::Thread ("ima"),
       fftProcessor (processorToUse),
-      colourMap (std::make_shared<ColourMap> (0))
+      colourMap (std::make_shared<ColourMap> (0)),
+      clock (&systemClock)
 {
     addListener (this);
+}
+
+void SpectrogramImageBuilder::setClock (Clock newClock) noexcept
+{
+    clock = newClock != nullptr ? newClock : &systemClock;
 }
 
 SpectrogramImageBuilder::~SpectrogramImageBuilder()
@@ -85,7 +99,7 @@ int SpectrogramImageBuilder::getMillisecondsUntilPublication() const
     if (! ring.hasUnpublishedPicture())
         return -1;
 
-    const auto remaining = publishIntervalMs - (juce::Time::getMillisecondCounterHiRes() - lastPublishTime.load());
+    const auto remaining = publishIntervalMs - (now() - lastPublishTime.load());
     return juce::jlimit (1, (int) publishIntervalMs, (int) std::ceil (remaining));
 }
 
@@ -120,7 +134,7 @@ void SpectrogramImageBuilder::processPass()
     // Idle: columns written less than the publication interval after the last
     // publication would otherwise wait for frames that may never come (freeze).
     if (ring.hasUnpublishedPicture()
-        && juce::Time::getMillisecondCounterHiRes() - lastPublishTime.load() >= publishIntervalMs)
+        && now() - lastPublishTime.load() >= publishIntervalMs)
         publishPending();
 }
 
@@ -167,14 +181,14 @@ bool SpectrogramImageBuilder::publishPending()
     if (! ring.hasUnpublishedPicture())
         return false;
 
-    lastPublishTime.store (juce::Time::getMillisecondCounterHiRes());
+    lastPublishTime.store (now());
     ring.publish (imageBuffer, imageType);
     return true;
 }
 
 void SpectrogramImageBuilder::publishIfDue()
 {
-    if (juce::Time::getMillisecondCounterHiRes() - lastPublishTime.load() >= publishIntervalMs)
+    if (now() - lastPublishTime.load() >= publishIntervalMs)
         publishPending();
 }
 

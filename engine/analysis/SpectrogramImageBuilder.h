@@ -53,6 +53,10 @@ public:
     static constexpr int maximumTimeSlots = ReassignedPlacement::maximumSlots;
     static constexpr double publishIntervalMs = 8.0;
 
+    /** The clock the publication interval is measured with: milliseconds on any monotonic
+        scale (juce::Time::getMillisecondCounterHiRes unless replaced). */
+    using Clock = double (*)() noexcept;
+
     /** Message thread. The thread is created, not started. */
     explicit SpectrogramImageBuilder (FFTProcessor& processorToUse);
 
@@ -123,6 +127,10 @@ public:
         columns that were not published yet; returns true when it published. */
     bool publishPending();
 
+    /** Same thread rules as processPass: replaces the clock (null restores the default), so
+        that a test decides when a publication is due instead of racing the real clock. */
+    void setClock (Clock newClock) noexcept;
+
     /** Inspection, same thread rules as processPass. */
     int getWritePosition() const noexcept { return ring.getWritePosition(); }
     int getPendingFrameCount() const noexcept { return pendingFrameCount; }
@@ -147,6 +155,7 @@ private:
     const float* getBinCentres (int fftSize, double sampleRate, int numBins);
     void publishIfDue();
     int getMillisecondsUntilPublication() const;
+    double now() const noexcept { return clock(); }
 
     FrequencyScale frequencyScale;
     std::atomic<int> framesPerColumn { 1 };
@@ -185,6 +194,7 @@ private:
     std::atomic<int> requestedWidth { 0 }, requestedHeight { 0 };
     std::atomic<int> imageWidth { 0 }, imageHeight { 0 };
     std::atomic<double> lastPublishTime { 0.0 };
+    Clock clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrogramImageBuilder)
 };

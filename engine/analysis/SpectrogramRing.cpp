@@ -199,6 +199,7 @@ void SpectrogramRing::publish (ImageTripleBuffer& buffer, const juce::ImageType&
     if (! slot.image.isValid() || slot.image.getWidth() != slotWidth || slot.image.getHeight() != height)
     {
         slot.image = juce::Image (juce::Image::RGB, slotWidth, height, false, type);
+        SpectrogramImage::adviseLargePages (slot.image);
         slot.contentGeneration = 0;
     }
 

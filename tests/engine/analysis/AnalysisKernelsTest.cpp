@@ -149,3 +149,97 @@ TEST (AnalysisKernels, VectorBinsMatchThePlainRuleBitForBit)
         }
     }
 }
+
+TEST (AnalysisKernels, WidestVectorBinsMatchThePlainRuleBitForBitWhereverTheFrameLies)
+{
+    // The AVX-512 code (where the processor has it) streams only to 64-byte
+    // boundaries: outputs on one, on a 32-byte one only, and on neither.
+    if (! AnalysisKernels::isAvailable (Implementation::avx512))
+        GTEST_SKIP() << "no AVX-512 on this processor";
+
+    struct Case { int fftSize; float floorGain; float sampleRate; };
+    const Case cases[] = { { 16, 0.0f, 48000.0f }, { 32, 1.0e-5f, 44100.0f }, { 64, 0.0f, 96000.0f },
+                           { 2048, 1.0e-5f, 48000.0f }, { 8192, 1.0e-5f, 48000.0f }, { 8192, 0.5f, 192000.0f } };
+    std::mt19937 rng (78);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("N = " + std::to_string (c.fftSize));
+        const auto bins = (size_t) c.fftSize / 2 + 1;
+
+        for (int round = 0; round < 4; ++round)
+        {
+            auto X = randomSpectrum (c.fftSize, rng);
+            for (int k = 1; k < c.fftSize / 2; k += 5)
+            {
+                const auto edge = (k % 2 == 0 ? c.floorGain : AnalysisKernels::offsetThreshold) * (float) c.fftSize * 0.5f;
+                X[(size_t) (2 * k)] = edge;
+                X[(size_t) (2 * k + 1)] = 0.0f;
+            }
+
+            const auto Xd = randomSpectrum (c.fftSize, rng);
+            const auto Xt = randomSpectrum (c.fftSize, rng);
+
+            AnalysisKernels::BinsJob job;
+            job.spectrum = X.data();
+            job.derivativeSpectrum = Xd.data();
+            job.timeWeightedSpectrum = Xt.data();
+            job.fftSize = c.fftSize;
+            job.floorGain = c.floorGain;
+            job.sampleRate = c.sampleRate;
+
+            std::vector<float> m2 (bins, -1.0f), t2 (bins, -1.0f), f2 (bins, -1.0f), c2 (bins, -1.0f), untouched (bins, -1.0f);
+            job.magnitudes = m2.data(); job.timeOffsets = t2.data(); job.frequencyOffsets = f2.data();
+            AnalysisKernels::computeReassignedBinsScalar (job);
+            job.magnitudes = c2.data(); job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+            AnalysisKernels::computeMagnitudesScalar (job);
+
+            for (const size_t shift : { (size_t) 0, (size_t) 8, (size_t) 3 })
+            {
+                SCOPED_TRACE ("shift " + std::to_string (shift));
+                const auto stride = (bins + 31) / 16 * 16;
+                AlignedFloats out (stride * 4, -1.0f);
+                auto* m1 = out.data() + shift;
+                auto* t1 = m1 + stride;
+                auto* f1 = t1 + stride;
+                auto* c1 = f1 + stride;
+
+                job.magnitudes = m1; job.timeOffsets = t1; job.frequencyOffsets = f1;
+                AnalysisKernels::computeReassignedBins (job, Implementation::avx512);
+                ASSERT_TRUE (sameBits (m1, m2));
+                ASSERT_TRUE (sameBits (t1, t2));
+                ASSERT_TRUE (sameBits (f1, f2));
+
+                job.magnitudes = c1; job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+                AnalysisKernels::computeMagnitudes (job, Implementation::avx512);
+                ASSERT_TRUE (sameBits (c1, c2));
+                for (auto v : untouched)
+                    ASSERT_EQ (v, -1.0f);
+            }
+        }
+    }
+
+    // The windows, at every length around a vector's width.
+    for (int n = 1; n <= 70; ++n)
+    {
+        std::vector<float> x ((size_t) n), w0 ((size_t) n), w1 ((size_t) n), w2 ((size_t) n);
+        std::uniform_real_distribution<float> value (-2.0f, 2.0f);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = value (rng), w0[(size_t) i] = value (rng), w1[(size_t) i] = value (rng), w2[(size_t) i] = value (rng);
+
+        std::vector<float> out0 ((size_t) n + 1, 7.0f), out1 ((size_t) n + 1, 7.0f), out2 ((size_t) n + 1, 7.0f), one ((size_t) n + 1, 7.0f);
+        AnalysisKernels::applyWindows (x.data(), w0.data(), w1.data(), w2.data(), out0.data(), out1.data(), out2.data(), n);
+        AnalysisKernels::applyWindow (x.data(), w1.data(), one.data(), n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (out0[(size_t) i], x[(size_t) i] * w0[(size_t) i]);
+            ASSERT_EQ (out1[(size_t) i], x[(size_t) i] * w1[(size_t) i]);
+            ASSERT_EQ (out2[(size_t) i], x[(size_t) i] * w2[(size_t) i]);
+            ASSERT_EQ (one[(size_t) i], x[(size_t) i] * w1[(size_t) i]);
+        }
+
+        ASSERT_EQ (out0[(size_t) n], 7.0f); // nothing written past the end
+        ASSERT_EQ (one[(size_t) n], 7.0f);
+    }
+}

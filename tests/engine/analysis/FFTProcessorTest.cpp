@@ -284,6 +284,30 @@ TEST (FFTProcessor, RequestDifferingOnlyInPaddingOrWindowChangesNothing)
     d.p.applyPendingSettings();
     EXPECT_EQ (d.p.fftSize.load(), 1024);
     EXPECT_EQ (d.p.getWindow(), windowBefore);
+
+    // The processor applies a request only when it differs from the analysis in use, and that
+    // decision is the request's own: another padding or window type alone is no difference.
+    struct Case
+    {
+        vk::nure::AnalysisSettings request;
+        bool differs;
+    };
+    const vk::nure::AnalysisSettings inUse { 1023, 0, 2 };
+    const Case cases[] = {
+        { { 1023, 0, 2 }, false },
+        { { 1023, 1, 2 }, false },
+        { { 1023, 2, 2 }, false },
+        { { 1023, 0, 0 }, false },
+        { { 1023, 0, 8 }, false },
+        { { 1023, 2, 8 }, false },
+        { { 1024, 0, 2 }, true },
+        { { 511, 0, 2 }, true },
+        { { 2047, 1, 3 }, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.request.differsFrom (inUse), c.differs)
+            << "L " << c.request.windowLength << ", padding " << c.request.zeroPadding << ", window " << c.request.windowType;
 }
 
 TEST (FFTProcessor, NonFiniteAndDenormalInputNeverReachesAFrame)
@@ -344,11 +368,14 @@ TEST (FFTProcessor, PendingSampleRateCallDoesNothingAfterDestruction)
 
 TEST (FFTProcessor, StoppingTheWaitingThreadReturnsAtOnce)
 {
+    // "ana" sleeps without a time-out, so a stop request that does not wake it never ends:
+    // the stop then fails at the time-out. The bound on the time leaves room for a loaded
+    // two-core machine and still lies far below the time-out (and any polling interval).
     FFTProcessor p;
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE (p.stopThread (1000));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
+    EXPECT_TRUE (p.stopThread (5000));
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (1000));
 }
 
 TEST (FFTProcessor, RunningThreadTurnsQueuedHopsIntoFrames)

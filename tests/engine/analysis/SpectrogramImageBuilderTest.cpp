@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <set>
-#include <thread>
 
 using vk::nure::ColourMap;
 using vk::nure::FFTProcessor;
@@ -535,14 +533,26 @@ TEST_F (Builder, IncrementalPublishingAlwaysShowsTheCurrentWindow)
 
 TEST_F (Builder, ColumnsWrittenAfterTheLastPublicationArriveWhenFramesStop)
 {
+    // The builder runs on the test's clock, so "within 8 ms" holds however slowly the
+    // machine runs, and the idle pass is the only road the newer columns can take.
+    static double nowMs;
+    nowMs = 1000.0;
+    builder.setClock ([]() noexcept { return nowMs; });
+
     prepare (16, 4, false);
     push (loudFrame(), 2); // publishes at once: the last publication is long ago
     EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 2));
 
+    nowMs += 3.0;
     push (loudFrame(), 3); // within 8 ms: not yet published
-    std::this_thread::sleep_for (std::chrono::milliseconds (12));
-    builder.processPass(); // no frames ready: an idle pass publishes the newer picture
+    EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 2));
 
+    nowMs += 4.9;
+    builder.processPass(); // idle, but the interval has not passed yet
+    EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 2));
+
+    nowMs += 0.1;
+    builder.processPass(); // no frames ready: an idle pass publishes the newer picture
     EXPECT_EQ (columnsWithColour (builder.getNewestImage(), white), range (0, 5));
     EXPECT_FALSE (builder.publishPending()); // nothing newer left
 }

@@ -1,6 +1,7 @@
 #include "engine/analysis/ColourMap.h"
 #include "engine/analysis/FrequencyScale.h"
 #include "engine/analysis/SpectrogramImageRenderer.h"
+#include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,8 @@ juce::File goldenFolder()
 
 TEST (SpectrogramPicture, MatchesTheGoldenPictures)
 {
-    const auto update = std::getenv ("NURE_UPDATE_GOLDEN") != nullptr;
+    // Rewriting the references compares nothing: the test then says so by skipping.
+    const auto update = vk::test::updatingGoldenImages();
 
     for (const auto& g : goldenCases())
     {
@@ -253,9 +255,7 @@ TEST (SpectrogramPicture, MatchesTheGoldenPictures)
 
         if (update)
         {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out));
+            ASSERT_TRUE (vk::test::writeGoldenImage (picture, file)) << file.getFullPathName();
             continue;
         }
 
@@ -277,4 +277,7 @@ TEST (SpectrogramPicture, MatchesTheGoldenPictures)
 
         EXPECT_LE (different, golden.getWidth() * golden.getHeight() / 100) << different << " pixels differ";
     }
+
+    if (update)
+        GTEST_SKIP() << "reference pictures rewritten (NURE_UPDATE_GOLDEN), nothing compared";
 }
