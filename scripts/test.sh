@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Command 2: build and run every test. Installs missing Debian packages, builds
-# the plug-ins the host tests load, runs the suites through CTest (under Xvfb
-# when there is no display), then builds the concurrency tests (engine analysis,
-# parameter controls) with ThreadSanitizer and runs them. Only what the tests need
-# is built.
+# Command 2: build and run every test. Installs missing Debian packages, then:
+#  1. a release build of every deliverable and tool (VST3, LV2, Standalone, render tool,
+#     benchmarks, which are built but not run) and every test program, and runs all tests
+#     (under Xvfb when there is no display);
+#  2. an AddressSanitizer + UBSan build of every test program, whose host tests load the
+#     release bundles, and runs all tests again;
+#  3. a ThreadSanitizer build of the concurrency tests (engine analysis, parameter controls,
+#     the processor and window under stress, shortened), and runs them.
+# Nothing is built twice in one tree; ccache serves whatever did not change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,19 +29,38 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY=$display
 fi
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF
-cmake --build build/ci --parallel "$jobs" \
-    --target nure_analysis_tests nure_framework_tests nure_engine_tests nure_framework_gui_tests nure_editor_tests \
-             nure_host_tests
-
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
-cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests nure_controls_tsan_tests
-
+section() { echo; echo "== $1 ($(date +%H:%M:%S))"; }
 status=0
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
+
+section "release build"
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=ON
+cmake --build build/ci --parallel "$jobs"
+
+section "release tests"
 ctest --test-dir build/ci --output-on-failure --timeout 600 -j "$jobs" || status=1
 
+section "AddressSanitizer + UBSan build"
+cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" -DNURE_ASAN=ON -DNURE_BUILD_PLUGIN=OFF \
+    -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF -DNURE_TEST_BUNDLES_DIR="$PWD/build/ci/Nure_artefacts/Release"
+cmake --build build/asan --parallel "$jobs" --target nure_analysis_tests nure_framework_tests nure_engine_tests \
+    nure_framework_gui_tests nure_editor_tests nure_stress_tests nure_host_tests
+
+section "AddressSanitizer + UBSan tests"
+# Leak suppressions name JUCE internals only, with a reason each (tests/lsan.supp).
+ASAN_OPTIONS="detect_leaks=1 strict_string_checks=1 detect_stack_use_after_return=1" \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+    ctest --test-dir build/asan --output-on-failure --timeout 900 -j "$jobs" || status=1
+
+section "ThreadSanitizer build"
+cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
+cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests nure_controls_tsan_tests nure_stress_tests
+
+section "ThreadSanitizer tests"
 # Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" NURE_STRESS_SCALE=0.25 \
     ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$jobs" || status=1
 
+section "done"
 exit $status

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace vk::pluginCore
 {
@@ -532,5 +535,85 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
 
     EXPECT_GT (applied, 100);
     EXPECT_GT (ignored, 100);
+}
+} // namespace vk::pluginCore
+
+namespace vk::pluginCore
+{
+namespace
+{
+/** Records whether the message thread was held still while the state was made or applied. */
+class MessageLockProbe : public test::StateTestProcessor
+{
+public:
+    std::unique_ptr<juce::XmlElement> createStateXml (bool includeEditorSizeAndSettings) override
+    {
+        record();
+        return StateTestProcessor::createStateXml (includeEditorSizeAndSettings);
+    }
+
+    void setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings) override
+    {
+        record();
+        StateTestProcessor::setStateFromXml (xml, includeEditorSizeAndSettings);
+    }
+
+    std::atomic<int> calls { 0 }, callsWithTheMessageThreadHeld { 0 };
+
+private:
+    void record()
+    {
+        ++calls;
+        if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::existsAndIsLockedByCurrentThread())
+            ++callsWithTheMessageThreadHeld;
+    }
+};
+
+/** A processor as JUCE's LV2 wrapper makes it: such hosts may call the state from threads of
+    their own while the window is open. */
+std::unique_ptr<MessageLockProbe> makeLv2Processor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<MessageLockProbe>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+} // namespace
+
+TEST (PluginHostStateThreads, StateCallFromAnotherThreadHoldsTheMessageThreadStill)
+{
+    auto processor = makeLv2Processor();
+    ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    std::atomic<bool> done { false };
+    juce::MemoryBlock saved;
+    std::thread host ([&]
+                      {
+                          processor->getStateInformation (saved);
+                          processor->setStateInformation (saved.getData(), (int) saved.getSize());
+                          done = true;
+                      });
+
+    while (! done)
+        vk::test::pumpMessagesFor (1);
+    host.join();
+
+    EXPECT_GT (saved.getSize(), 0u);
+    EXPECT_EQ (processor->calls.load(), 2);
+    EXPECT_EQ (processor->callsWithTheMessageThreadHeld.load(), 2);
+}
+
+TEST (PluginHostStateThreads, StateCallGoesAheadWhenTheMessageThreadWaitsForIt)
+{
+    // A host whose message thread waits for the thread that saves: the call must not wait for
+    // the message thread for ever; it goes ahead after a bounded wait.
+    auto processor = makeLv2Processor();
+    juce::MemoryBlock saved;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread host ([&] { processor->getStateInformation (saved); });
+    host.join(); // the message thread (this one) pumps nothing meanwhile
+    EXPECT_GT (saved.getSize(), 0u);
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (20));
+    vk::test::pumpMessagesFor (10);
 }
 } // namespace vk::pluginCore

@@ -2,8 +2,8 @@
 // JUCE's plug-in hosting, the editor is opened in a host window on the X display, a 440 Hz tone
 // plays from a real-time "audio" thread, and what the window shows is read back from the X
 // server. The threads the plug-in runs are watched through /proc.
-#include "engine/analysis/FrequencyScale.h"
 #include "tests/host/HostedPluginLoader.h"
+#include "tests/host/PictureProbe.h"
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/host/RealTimeAudioFeeder.h"
@@ -23,6 +23,9 @@
 namespace
 {
 using vk::test::HostedFormat;
+using vk::test::PictureProbe::countDifferentPixels;
+using vk::test::PictureProbe::findBrightestRow;
+using vk::test::PictureProbe::LineSearch;
 using vk::test::ProcessThreads;
 using vk::test::pumpMessagesFor;
 using vk::test::pumpMessagesUntil;
@@ -34,33 +37,6 @@ constexpr double toneHz = 440.0;
 // Generous limits: the window tests share a loaded machine with other builds.
 constexpr int threadTimeoutMs = 4000;
 constexpr int pictureTimeoutMs = 8000;
-
-/** Writes a grab where NURE_TEST_GRAB_FOLDER says (for looking at), or, for a failing
-    check, into the temporary folder; returns the file's path for the failure message. */
-juce::String saveGrab (const juce::Image& image, const juce::String& name, bool failed)
-{
-    const auto* folderVariable = std::getenv ("NURE_TEST_GRAB_FOLDER");
-    auto folder = folderVariable != nullptr && *folderVariable != 0 ? juce::File (folderVariable)
-                                                                     : juce::File();
-
-    if (folder == juce::File())
-    {
-        if (! failed)
-            return {};
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    }
-
-    if (! image.isValid() || ! folder.createDirectory())
-        return {};
-
-    auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    if (! out.openedOk() || ! png.writeImageToStream (image, out))
-        return {};
-    return file.getFullPathName();
-}
 
 float brightness (juce::Colour c)
 {
@@ -85,113 +61,6 @@ std::string checkEditorFillsGrab (const juce::Image& grab)
         problems += "no resizer corner at the bottom right (" + bottomRight.toDisplayString (false).toStdString() + ")";
 
     return problems;
-}
-
-/** Where the spectrogram's picture lies in the editor in the standard view with the settings
-    panel closed and the ruler off (the defaults): right of the side bar, which takes 5 % of
-    the width (at least 15 pixels), over the whole height. */
-juce::Rectangle<int> spectrogramAreaInStandardView (int editorWidth, int editorHeight)
-{
-    const auto sideBarWidth = juce::jmax (15, (int) ((float) editorWidth * 0.05f));
-    return { sideBarWidth, 0, editorWidth - sideBarWidth, editorHeight };
-}
-
-/** The picture row the image thread draws a frequency on with the default settings at 48 kHz:
-    the logarithmic scale over 0 Hz to the Nyquist frequency, the top row for the top. */
-int expectedRowFor (double hz, int pictureHeight)
-{
-    vk::nure::FrequencyScale scale;
-    scale.setRange (0.0f, (float) (sampleRate * 0.5));
-    scale.setScaleType (vk::nure::FrequencyScale::logarithmic);
-    const auto position = scale.frequencyToPosition ((float) hz);
-    return juce::roundToInt ((float) (pictureHeight - 1) * (1.0f - position));
-}
-
-/** The brightest horizontal line of an area of a grab. */
-struct LineSearch
-{
-    int row = -1;              ///< in area coordinates
-    float rowMean = 0.0f;      ///< its mean brightness, 0..1
-    float medianRowMean = 0.0f;
-    int litColumns = 0;        ///< columns where the line (row +-1) is clearly lit
-
-    bool found (int minimumColumns) const
-    {
-        return row >= 0 && litColumns >= minimumColumns && rowMean > 2.0f * medianRowMean + 0.01f;
-    }
-
-    std::string describe() const
-    {
-        std::ostringstream s;
-        s << "brightest row " << row << " (mean " << rowMean << ", median row " << medianRowMean << ", lit columns "
-          << litColumns << ")";
-        return s.str();
-    }
-};
-
-LineSearch findBrightestRow (const juce::Image& grab, juce::Rectangle<int> area)
-{
-    LineSearch result;
-    area = area.getIntersection (grab.getBounds());
-    if (area.isEmpty())
-        return result;
-
-    const juce::Image::BitmapData bitmap (grab, juce::Image::BitmapData::readOnly);
-    std::vector<float> means ((size_t) area.getHeight(), 0.0f);
-
-    for (int y = 0; y < area.getHeight(); ++y)
-    {
-        float sum = 0.0f;
-        for (int x = 0; x < area.getWidth(); ++x)
-            sum += brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + y));
-        means[(size_t) y] = sum / (float) area.getWidth();
-    }
-
-    const auto best = std::max_element (means.begin(), means.end());
-    result.row = (int) std::distance (means.begin(), best);
-    result.rowMean = *best;
-
-    auto sorted = means;
-    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
-    result.medianRowMean = sorted[sorted.size() / 2];
-
-    // A column is lit when the line outshines the picture 20 rows above and below it there.
-    for (int x = 0; x < area.getWidth(); ++x)
-    {
-        float line = 0.0f;
-        for (int dy = -1; dy <= 1; ++dy)
-            if (juce::isPositiveAndBelow (result.row + dy, area.getHeight()))
-                line = juce::jmax (line, brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + result.row + dy)));
-
-        float around = 0.0f;
-        for (int dy : { -20, 20 })
-            if (juce::isPositiveAndBelow (result.row + dy, area.getHeight()))
-                around = juce::jmax (around, brightness (bitmap.getPixelColour (area.getX() + x, area.getY() + result.row + dy)));
-
-        if (line > 0.3f && line > around + 0.2f)
-            ++result.litColumns;
-    }
-
-    return result;
-}
-
-/** Number of pixels that differ between two grabs inside an area. */
-int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return -1;
-
-    area = area.getIntersection (a.getBounds());
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
-                ++count;
-
-    return count;
 }
 
 juce::int64 residentMemoryKb()
@@ -345,7 +214,7 @@ protected:
     juce::Rectangle<int> currentSpectrogramArea() const
     {
         const auto& editor = window->getEditor();
-        return spectrogramAreaInStandardView (editor.getWidth(), editor.getHeight());
+        return vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     }
 
     vk::test::XWindowGrabber grabber;
@@ -382,13 +251,13 @@ TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
         EXPECT_NEAR ((double) size.getWidth() / (double) size.getHeight(), 1.818, 0.01) << label;
 
         const auto area = currentSpectrogramArea();
-        const auto expectedRow = expectedRowFor (toneHz, area.getHeight());
+        const auto expectedRow = vk::test::PictureProbe::expectedRow (toneHz, sampleRate, area.getHeight());
 
         juce::Image grab;
         const auto search = waitForToneLine (area, 50, grab);
         const auto fill = checkEditorFillsGrab (grab);
         const auto failed = ! search.found (50) || std::abs (search.row - expectedRow) > 2 || ! fill.empty();
-        const auto path = saveGrab (grab, "tone-" + juce::String (label.substr (0, label.find (' ', 5))).replaceCharacter (' ', '-'), failed);
+        const auto path = vk::test::PictureProbe::save (grab, "tone-" + juce::String (label.substr (0, label.find (' ', 5))).replaceCharacter (' ', '-'), failed);
 
         ASSERT_TRUE (grab.isValid()) << label << ": the host window could not be read from the X server";
         ASSERT_EQ (grab.getBounds().toString(), size.toString()) << label;
@@ -427,7 +296,7 @@ TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
                                             return grab.getBounds() == size && checkEditorFillsGrab (grab).empty();
                                         },
                                         pictureTimeoutMs))
-            << label << ": " << checkEditorFillsGrab (grab) << "; grab " << saveGrab (grab, "resized-" + formatName(), true);
+            << label << ": " << checkEditorFillsGrab (grab) << "; grab " << vk::test::PictureProbe::save (grab, "resized-" + formatName(), true);
     }
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <string>
+
+namespace vk::test
+{
+/** What the host tests read from a grab of the plug-in's window: where the spectrogram lies,
+    where a tone's line is and where it must be, and whether the picture moves. Any thread. */
+namespace PictureProbe
+{
+/** The spectrogram's area in an editor of this size in the standard view with the settings
+    panel closed and the ruler off: right of the side bar (5 % of the width, at least 15
+    pixels), over the whole height. */
+juce::Rectangle<int> spectrogramArea (int editorWidth, int editorHeight);
+
+/** The row on which the image thread draws a frequency with the default logarithmic scale
+    over 0 Hz to the Nyquist frequency of sampleRate (the top row for the top). */
+int expectedRow (double hz, double sampleRate, int pictureHeight);
+
+/** The brightest horizontal line of an area of a grab. */
+struct LineSearch
+{
+    int row = -1;              ///< in area coordinates
+    float rowMean = 0.0f;      ///< its mean brightness, 0..1
+    float medianRowMean = 0.0f;
+    int litColumns = 0;        ///< columns where the line (row +-1) clearly outshines its surroundings
+
+    bool found (int minimumColumns) const;
+    std::string describe() const;
+};
+
+LineSearch findBrightestRow (const juce::Image& grab, juce::Rectangle<int> area);
+
+/** Pixels that differ between two grabs of one size inside an area; -1 when they cannot
+    be compared. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
+/** The columns of an area where two grabs of one size differ, as one rectangle over the
+    area's height (from the first to the last such column); empty when none differs. */
+juce::Rectangle<int> changedColumns (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area);
+
+/** Writes a grab as PNG into NURE_TEST_GRAB_FOLDER (or, for a failure, the temporary folder);
+    the file's path, or empty when nothing was written. */
+juce::String save (const juce::Image& grab, const juce::String& name, bool failed);
+} // namespace PictureProbe
+} // namespace vk::test

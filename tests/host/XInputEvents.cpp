@@ -1,0 +1,243 @@
+#include "tests/host/XInputEvents.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vk::test
+{
+namespace
+{
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
+
+/** The innermost mapped window at a point of the screen, and the point in its coordinates. */
+Window innermostWindowAt (Display* d, juce::Point<int> screen, int& x, int& y)
+{
+    auto current = DefaultRootWindow (d);
+    x = screen.x;
+    y = screen.y;
+
+    for (;;)
+    {
+        Window child = 0, unused = 0;
+        int sameX = 0, sameY = 0, childX = 0, childY = 0;
+
+        if (XTranslateCoordinates (d, current, current, x, y, &sameX, &sameY, &child) == 0 || child == 0)
+            return current;
+
+        if (XTranslateCoordinates (d, current, child, x, y, &childX, &childY, &unused) == 0)
+            return current;
+
+        current = child;
+        x = childX;
+        y = childY;
+    }
+}
+
+unsigned int buttonMask (int button)
+{
+    switch (button)
+    {
+        case 1: return Button1Mask;
+        case 2: return Button2Mask;
+        case 3: return Button3Mask;
+        case 4: return Button4Mask;
+        case 5: return Button5Mask;
+        default: return 0;
+    }
+}
+} // namespace
+
+XInputEvents::XInputEvents()
+    : display (XOpenDisplay (nullptr))
+{
+}
+
+XInputEvents::~XInputEvents()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+juce::Point<int> XInputEvents::toScreen (WindowId window, juce::Point<int> local)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr || window == 0)
+        return local;
+
+    int x = 0, y = 0;
+    Window unused = 0;
+    XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), local.x, local.y, &x, &y, &unused);
+    return { x, y };
+}
+
+void XInputEvents::moveTo (juce::Point<int> screen)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return;
+
+    XWarpPointer (d, 0, DefaultRootWindow (d), 0, 0, 0, 0, screen.x, screen.y);
+
+    int x = 0, y = 0;
+    const auto target = innermostWindowAt (d, screen, x, y);
+
+    XEvent event {};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = d;
+    event.xmotion.window = target;
+    event.xmotion.root = DefaultRootWindow (d);
+    event.xmotion.time = CurrentTime;
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.x_root = screen.x;
+    event.xmotion.y_root = screen.y;
+    event.xmotion.same_screen = True;
+    XSendEvent (d, target, True, PointerMotionMask, &event);
+    XSync (d, False);
+}
+
+bool XInputEvents::sendButton (juce::Point<int> screen, int button, bool press, unsigned int state)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return false;
+
+    int x = 0, y = 0;
+    const auto target = innermostWindowAt (d, screen, x, y);
+
+    XEvent event {};
+    event.xbutton.type = press ? ButtonPress : ButtonRelease;
+    event.xbutton.display = d;
+    event.xbutton.window = target;
+    event.xbutton.root = DefaultRootWindow (d);
+    event.xbutton.time = CurrentTime;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.x_root = screen.x;
+    event.xbutton.y_root = screen.y;
+    event.xbutton.state = state;
+    event.xbutton.button = (unsigned int) button;
+    event.xbutton.same_screen = True;
+
+    const auto ok = XSendEvent (d, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
+    XSync (d, False);
+    return ok;
+}
+
+bool XInputEvents::click (juce::Point<int> screen, int button, bool shift)
+{
+    moveTo (screen);
+    const auto keys = shift ? (unsigned int) ShiftMask : 0u;
+    return sendButton (screen, button, true, keys) && sendButton (screen, button, false, keys | buttonMask (button));
+}
+
+bool XInputEvents::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    moveTo (from);
+    if (! sendButton (from, 1, true, 0))
+        return false;
+
+    auto* d = asDisplay (display);
+    steps = juce::jmax (1, steps);
+
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto p = from + (to - from) * i / steps;
+        XWarpPointer (d, 0, DefaultRootWindow (d), 0, 0, 0, 0, p.x, p.y);
+
+        int x = 0, y = 0;
+        const auto target = innermostWindowAt (d, p, x, y);
+
+        XEvent event {};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = d;
+        event.xmotion.window = target;
+        event.xmotion.root = DefaultRootWindow (d);
+        event.xmotion.time = CurrentTime;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.x_root = p.x;
+        event.xmotion.y_root = p.y;
+        event.xmotion.state = Button1Mask;
+        event.xmotion.same_screen = True;
+        XSendEvent (d, target, True, ButtonMotionMask | PointerMotionMask, &event);
+    }
+
+    XSync (d, False);
+    return sendButton (to, 1, false, Button1Mask);
+}
+
+std::vector<XInputEvents::WindowId> XInputEvents::getMappedTopLevelWindows()
+{
+    std::vector<WindowId> result;
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return result;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &numChildren) == 0)
+        return result;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            result.push_back ((WindowId) children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+bool XInputEvents::isInside (WindowId window, WindowId ancestor)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr || window == 0 || ancestor == 0)
+        return false;
+
+    auto current = (Window) window;
+
+    while (current != 0)
+    {
+        if (current == (Window) ancestor)
+            return true;
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (XQueryTree (d, current, &root, &parent, &children, &numChildren) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        if (current == root)
+            return false;
+
+        current = parent;
+    }
+
+    return false;
+}
+
+juce::Rectangle<int> XInputEvents::getScreenBounds (WindowId window)
+{
+    auto* d = asDisplay (display);
+    XWindowAttributes attributes {};
+
+    if (d == nullptr || window == 0 || XGetWindowAttributes (d, (Window) window, &attributes) == 0)
+        return {};
+
+    const auto topLeft = toScreen (window, {});
+    return { topLeft.x, topLeft.y, attributes.width, attributes.height };
+}
+} // namespace vk::test

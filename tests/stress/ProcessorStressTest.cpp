@@ -1,0 +1,297 @@
+// The processor and its window driven the way hosts drive them, from several threads at once,
+// in one process: audio blocks on an "audio" thread, automation, state and lifecycle calls from
+// others, the window opened and closed on the message thread. Built also with ThreadSanitizer,
+// where NURE_STRESS_SCALE (e.g. 0.2) shortens every scenario.
+#include "editor/AudioPluginAudioProcessorEditor.h"
+#include "engine/Params.h"
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/host/ProcessThreads.h"
+#include "tests/support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+namespace vk::nure
+{
+namespace
+{
+double stressScale()
+{
+    const auto* text = std::getenv ("NURE_STRESS_SCALE");
+    const auto scale = text != nullptr ? std::atof (text) : 1.0;
+    return scale > 0.0 ? scale : 1.0;
+}
+
+int scaled (int n) { return juce::jmax (1, (int) std::lround (n * stressScale())); }
+
+/** An audio thread: 512-sample stereo blocks of a tone, paced at about real time, with
+    optional work of its own on every block (host automation). */
+class AudioThread
+{
+public:
+    explicit AudioThread (AudioPluginAudioProcessor& p, std::function<void (int block)> perBlock = {})
+        : processor (p), onBlock (std::move (perBlock))
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int blocks() const { return numBlocks.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        auto next = std::chrono::steady_clock::now();
+
+        while (running)
+        {
+            for (int i = 0; i < 512; ++i, phase += 0.0576)
+                buffer.setSample (0, i, 0.5f * (float) std::sin (phase));
+            buffer.copyFrom (1, 0, buffer, 0, 0, 512);
+
+            if (onBlock)
+                onBlock (numBlocks.load());
+
+            processor.processBlock (buffer, midi);
+            ++numBlocks;
+            next += std::chrono::microseconds (10667);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    AudioPluginAudioProcessor& processor;
+    std::function<void (int)> onBlock;
+    std::atomic<bool> running { true };
+    std::atomic<int> numBlocks { 0 };
+    std::thread thread;
+};
+
+void prepare (AudioPluginAudioProcessor& p, double rate = 48000.0, int block = 512)
+{
+    p.setRateAndBufferSizeDetails (rate, block); // as a host does before preparing
+    p.prepareToPlay (rate, block);
+}
+
+bool nothingOfTheEngineRuns()
+{
+    return test::ProcessThreads::count ("ana") == 0 && test::ProcessThreads::count ("ima") == 0
+        && test::ProcessThreads::count ("Web Updater") == 0;
+}
+
+void showOnDesktop (juce::Component& c)
+{
+    c.addToDesktop (0);
+    c.setVisible (true);
+}
+} // namespace
+
+TEST (ProcessorStress, EditorOpenedAndClosedWhileAudioPlays)
+{
+    auto processor = test::makeOfflineProcessor();
+    prepare (*processor);
+    AudioThread audio (*processor);
+    std::mt19937 random (7);
+
+    for (int i = 0; i < scaled (40); ++i)
+    {
+        test::OpenEditor editor (*processor);
+        editor->setSize (800 + (int) (random() % 600), 500 + (int) (random() % 300));
+        showOnDesktop (*editor);
+        test::setParameter (*processor, ParameterIDs::freeze, (float) (i % 2));
+
+        if (i % 3 == 0)
+        {
+            editor->setVisible (false);
+            test::pumpMessagesFor (5);
+            editor->setVisible (true);
+        }
+
+        test::pumpMessagesFor (10 + (int) (random() % 40));
+    }
+
+    test::pumpMessagesFor (50);
+    EXPECT_EQ (test::ProcessThreads::count ("ima"), 0);
+    EXPECT_TRUE (processor->analysisSuspended.load());
+    EXPECT_GT (audio.blocks(), 0);
+}
+
+TEST (ProcessorStress, EveryParameterAutomatedWhileTheWindowChangesThemToo)
+{
+    auto processor = test::makeOfflineProcessor();
+    prepare (*processor);
+    auto& parameters = processor->getParameters();
+    std::atomic<int> round { 0 };
+
+    AudioThread audio (*processor, [&] (int block)
+    {
+        // Host automation: every parameter, every block, on the audio thread.
+        for (auto* p : parameters)
+            p->setValueNotifyingHost ((float) ((block * 7 + p->getParameterIndex() * 13) % 100) / 99.0f);
+        round = block;
+    });
+
+    test::OpenEditor editor (*processor);
+    editor->setSize (1050, 578);
+    showOnDesktop (*editor);
+    editor->getMainComponent().getSideBar().onSettingsToggled (true);
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 2000.0 * stressScale();
+    int i = 0;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        // The window's side of it: the same parameters through the host gesture road.
+        for (auto* p : parameters)
+            if (auto* withID = dynamic_cast<juce::RangedAudioParameter*> (p))
+            {
+                withID->beginChangeGesture();
+                withID->setValueNotifyingHost ((float) ((i + p->getParameterIndex()) % 10) / 9.0f);
+                withID->endChangeGesture();
+            }
+
+        test::pumpMessagesFor (5);
+        ++i;
+    }
+
+    audio.stop();
+
+    // Once the automation stops, every value is the one last set: nothing in the window writes
+    // an older value back.
+    std::vector<float> lastSet;
+    for (auto* p : parameters)
+    {
+        p->setValueNotifyingHost (0.25f);
+        lastSet.push_back (p->getValue());
+    }
+
+    test::pumpMessagesFor (200);
+
+    for (size_t k = 0; k < lastSet.size(); ++k)
+        EXPECT_EQ (parameters[(int) k]->getValue(), lastSet[k]) << parameters[(int) k]->getName (32);
+
+    EXPECT_GT (round.load(), 0);
+}
+
+TEST (ProcessorStress, StateSavedAndRestoredFromAnotherThreadWhileTheWindowIsOpen)
+{
+    auto processor = test::makeOfflineProcessor();
+    prepare (*processor);
+    AudioThread audio (*processor);
+
+    test::OpenEditor editor (*processor);
+    editor->setSize (1050, 578);
+    showOnDesktop (*editor);
+
+    juce::MemoryBlock standard;
+    processor->getStateInformation (standard);
+    std::atomic<bool> done { false };
+    std::atomic<int> restores { 0 };
+
+    std::thread host ([&]
+    {
+        for (int i = 0; i < scaled (300); ++i)
+        {
+            juce::MemoryBlock block;
+            processor->getStateInformation (block);
+            EXPECT_GT (block.getSize(), 0u);
+            processor->setStateInformation (standard.getData(), (int) standard.getSize());
+            ++restores;
+        }
+        done = true;
+    });
+
+    while (! done)
+        test::pumpMessagesFor (5);
+
+    host.join();
+    test::pumpMessagesFor (50);
+    EXPECT_EQ (restores.load(), scaled (300));
+    EXPECT_EQ (editor->getMainComponent().getBounds(), editor->getLocalBounds());
+}
+
+TEST (ProcessorStress, RatesAndBlockSizesChangeUnderAnOpenWindow)
+{
+    auto processor = test::makeOfflineProcessor();
+    test::OpenEditor editor (*processor);
+    editor->setSize (1050, 578);
+    showOnDesktop (*editor);
+
+    // Processing before any preparation passes audio and breaks nothing.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    processor->processBlock (buffer, midi);
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const auto block : { 1, 64, 512, 4096 })
+        {
+            prepare (*processor, rate, block);
+            juce::AudioBuffer<float> audio (2, block);
+            audio.clear();
+            for (int i = 0; i < scaled (4); ++i)
+                processor->processBlock (audio, midi);
+            processor->releaseResources();
+            test::pumpMessagesFor (5);
+            EXPECT_EQ (processor->fftProcessor.sampleRate.load(), rate);
+        }
+
+    // The picture's frequency axis follows the rate of the audio that arrives.
+    for (const auto rate : { 44100.0, 96000.0 })
+    {
+        prepare (*processor, rate, 512);
+        AudioThread audio (*processor);
+        const auto top = (float) (rate / 2.0);
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return std::abs (processor->imageBuilder.getFrequencyScale().getMaxFrequency() - top) < 1.0f; }, 5000))
+            << rate << " Hz: the axis ends at " << processor->imageBuilder.getFrequencyScale().getMaxFrequency();
+    }
+}
+
+TEST (ProcessorStress, SeveralInstancesWithWindowsCloseInAnyOrderAndLeaveNothingRunning)
+{
+    constexpr int count = 4;
+    std::vector<std::unique_ptr<AudioPluginAudioProcessor>> processors;
+    std::vector<std::unique_ptr<AudioThread>> audio;
+    std::vector<std::unique_ptr<test::OpenEditor>> editors;
+
+    for (int i = 0; i < count; ++i)
+    {
+        processors.push_back (test::makeOfflineProcessor());
+        prepare (*processors.back());
+        audio.push_back (std::make_unique<AudioThread> (*processors.back()));
+        editors.push_back (std::make_unique<test::OpenEditor> (*processors.back()));
+        (*editors.back())->setSize (700, 385);
+        (*editors.back())->setTopLeftPosition (40 * i, 40 * i);
+        showOnDesktop (**editors.back());
+    }
+
+    test::pumpMessagesFor ((int) (1500 * stressScale()));
+    EXPECT_EQ (test::ProcessThreads::count ("ana"), count);
+
+    for (const auto i : { 2, 0, 3, 1 })
+    {
+        editors[(size_t) i].reset();
+        audio[(size_t) i].reset();
+        processors[(size_t) i].reset();
+        test::pumpMessagesFor (20);
+    }
+
+    EXPECT_TRUE (test::pumpMessagesUntil (nothingOfTheEngineRuns, 3000)) << test::ProcessThreads::describe();
+}
+} // namespace vk::nure
