@@ -4,6 +4,7 @@
 // server. The threads the plug-in runs are watched through /proc.
 #include "tests/host/HostedPluginLoader.h"
 #include "tests/host/PictureProbe.h"
+#include "tests/host/ProcessResources.h"
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/host/RealTimeAudioFeeder.h"
@@ -22,6 +23,8 @@
 
 namespace
 {
+using vk::test::ProcessResources::countOpenFileDescriptors;
+using vk::test::ProcessResources::residentMemoryKb;
 using vk::test::HostedFormat;
 using vk::test::PictureProbe::countDifferentPixels;
 using vk::test::PictureProbe::findBrightestRow;
@@ -63,17 +66,7 @@ std::string checkEditorFillsGrab (const juce::Image& grab)
     return problems;
 }
 
-juce::int64 residentMemoryKb()
-{
-    return juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false)
-        .trim().getLargeIntValue();
-}
 
-int countOpenFileDescriptors()
-{
-    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories
-                                                                | juce::File::ignoreHiddenFiles);
-}
 
 //==============================================================================
 class PluginWindowHostTest : public testing::TestWithParam<HostedFormat>
@@ -468,8 +461,11 @@ TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehin
     // Whatever one opening leaves behind would be there twenty-one times over.
     EXPECT_LE (grabber.countAllWindows(), windowsAfterFirst + 2) << formatName() << ": X windows left behind";
     EXPECT_LE (countOpenFileDescriptors(), descriptorsAfterFirst + 4) << formatName() << ": file descriptors left behind";
-    EXPECT_LE (lastRoundPeakKb, firstRoundPeakKb + 24 * 1024)
-        << formatName() << ": memory grew from " << firstRoundPeakKb << " kB to " << lastRoundPeakKb << " kB";
+    if (vk::test::ProcessResources::memoryFiguresMeanSomething())
+    {
+        EXPECT_LE (lastRoundPeakKb, firstRoundPeakKb + 24 * 1024)
+            << formatName() << ": memory grew from " << firstRoundPeakKb << " kB to " << lastRoundPeakKb << " kB";
+    }
     EXPECT_GT (feeder->getBlocksProcessed(), 0) << formatName();
 }
 

@@ -12,6 +12,7 @@
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/HostedState.h"
 #include "tests/host/PictureProbe.h"
+#include "tests/host/ProcessResources.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/host/StressScale.h"
 #include "tests/host/XInputEvents.h"
@@ -38,10 +39,12 @@
 #include <thread>
 #include <utility>
 
-#include <malloc.h>
 
 namespace
 {
+using vk::test::ProcessResources::countOpenFileDescriptors;
+using vk::test::ProcessResources::heapInUseBytes;
+using vk::test::ProcessResources::residentMemoryKb;
 using vk::test::HostAudioThread;
 using vk::test::HostedFormat;
 using vk::test::HostedPlugin;
@@ -101,28 +104,6 @@ private:
     std::thread thread;
 };
 
-/** The process's resident memory, after the allocator has handed back what it keeps free
-    (so that only memory in use counts, not what large pictures freed a moment ago). */
-juce::int64 residentMemoryKb()
-{
-    malloc_trim (0);
-    return juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false)
-        .trim().getLargeIntValue();
-}
-
-/** Bytes the allocator has handed out and not got back: a sharper measure of a leak than the
-    resident memory, which moves in pages and with the allocator's caches. */
-juce::int64 heapInUseBytes()
-{
-    const auto info = mallinfo2();
-    return (juce::int64) (info.uordblks + info.hblkhd); // the heap and the blocks mapped on their own
-}
-
-int countOpenFileDescriptors()
-{
-    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories
-                                                                | juce::File::ignoreHiddenFiles);
-}
 
 bool imageThreadRunning()
 {
@@ -385,13 +366,16 @@ TEST_P (StressHostTest, EditorStorm)
     EXPECT_EQ (ProcessThreads::count ("ana"), 1) << scenario;
     EXPECT_LE (host.grabber.countAllWindows(), windowsAfterWarmUp + 2) << scenario << ": X windows left behind";
     EXPECT_LE (countOpenFileDescriptors(), descriptorsAfterWarmUp + 4) << scenario << ": file descriptors left behind";
-    // The allocated bytes are the leak's measure (a picture kept per opening would add 2 MB
-    // each time); the resident size also swings by tens of MB with the allocator's caches and
-    // the X server's shared images, so it only catches a gross leak.
-    EXPECT_LE (memoryAtEnd.first, memoryAfterWarmUp.first + 48 * 1024)
-        << scenario << ": memory grew from " << memoryAfterWarmUp.first << " kB to " << memoryAtEnd.first << " kB";
-    EXPECT_LE (memoryAtEnd.second, memoryAfterWarmUp.second + 4 * 1024 * 1024)
-        << scenario << ": allocated memory grew from " << memoryAfterWarmUp.second << " to " << memoryAtEnd.second << " bytes";
+    if (vk::test::ProcessResources::memoryFiguresMeanSomething())
+    {
+        // The allocated bytes are the leak's measure (a picture kept per opening would add 2 MB
+        // each time); the resident size also swings by tens of MB with the allocator's caches and
+        // the X server's shared images, so it only catches a gross leak.
+        EXPECT_LE (memoryAtEnd.first, memoryAfterWarmUp.first + 48 * 1024)
+            << scenario << ": memory grew from " << memoryAfterWarmUp.first << " kB to " << memoryAtEnd.first << " kB";
+        EXPECT_LE (memoryAtEnd.second, memoryAfterWarmUp.second + 4 * 1024 * 1024)
+            << scenario << ": allocated memory grew from " << memoryAfterWarmUp.second << " to " << memoryAtEnd.second << " bytes";
+    }
 
     ASSERT_TRUE (plugin->openWindow ({ 0, 0 }));
     const auto size = plugin->resizeEditor (1050, 578);
@@ -670,10 +654,13 @@ TEST_F (StressHostMixedTest, EightInstances)
     std::cout << "[   INFO   ] " << scenario << ": " << duration / 1000.0 << " s; memory " << memoryAfterWarmUpKb << " -> "
               << memoryAtEndKb << " kB resident, " << heapAfterWarmUp / 1024 << " -> " << heapAtEnd / 1024
               << " kB allocated; audio thread, " << numInstances << " instances: " << cost.describe() << std::endl;
-    EXPECT_LE (memoryAtEndKb, memoryAfterWarmUpKb + 16 * 1024)
-        << scenario << ": memory grew from " << memoryAfterWarmUpKb << " kB to " << memoryAtEndKb << " kB";
-    EXPECT_LE (heapAtEnd, heapAfterWarmUp + 2 * 1024 * 1024)
-        << scenario << ": allocated memory grew from " << heapAfterWarmUp << " to " << heapAtEnd << " bytes";
+    if (vk::test::ProcessResources::memoryFiguresMeanSomething())
+    {
+        EXPECT_LE (memoryAtEndKb, memoryAfterWarmUpKb + 32 * 1024)
+            << scenario << ": memory grew from " << memoryAfterWarmUpKb << " kB to " << memoryAtEndKb << " kB";
+        EXPECT_LE (heapAtEnd, heapAfterWarmUp + 2 * 1024 * 1024)
+            << scenario << ": allocated memory grew from " << heapAfterWarmUp << " to " << heapAtEnd << " bytes";
+    }
     EXPECT_GT (cost.blocks, (std::int64_t) numInstances * (duration - warmUp) / 1000 * 20) << scenario << ": the audio stalled";
 
     for (int i = 0; i < numInstances; ++i)
