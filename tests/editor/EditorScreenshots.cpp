@@ -3,6 +3,7 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
+#include "tests/support/RealTimeTone.h"
 
 #include <gtest/gtest.h>
 
@@ -14,53 +15,6 @@ namespace vk::nure
 {
 namespace
 {
-/** Feeds the processor a tone in real time from its own thread, as a host's audio thread does. */
-class TonePlayer
-{
-public:
-    TonePlayer (AudioPluginAudioProcessor& p, double frequency) : processor (p), hz (frequency)
-    {
-        processor.setRateAndBufferSizeDetails (48000.0, 512); // as a host does before preparing
-        processor.prepareToPlay (48000.0, 512);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~TonePlayer()
-    {
-        running = false;
-        thread.join();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        auto next = std::chrono::steady_clock::now();
-
-        while (running)
-        {
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto v = (float) (0.5 * std::sin (phase));
-                phase += 2.0 * juce::MathConstants<double>::pi * hz / 48000.0;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-
-            processor.processBlock (buffer, midi);
-            next += std::chrono::microseconds (10667);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    AudioPluginAudioProcessor& processor;
-    double hz;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
-
 void save (juce::Component& c, const juce::File& file)
 {
     file.deleteFile();
@@ -88,7 +42,9 @@ TEST (EditorScreenshots, Window)
 
     AudioPluginAudioProcessor processor;
     processor.initialise();
-    TonePlayer tone (processor, 440.0);
+    processor.setRateAndBufferSizeDetails (48000.0, 512); // as a host does before preparing
+    processor.prepareToPlay (48000.0, 512);
+    vk::test::RealTimeTone tone (processor, 440.0);
     auto* ruler = processor.apvts.getParameter (ParameterIDs::ruler.getParamID());
 
     for (const auto size : { juce::Point<int> (1050, 578), juce::Point<int> (1818, 1000) })

@@ -7,6 +7,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/RealTimeTone.h"
 
 #include <gtest/gtest.h>
 
@@ -30,58 +31,10 @@ double stressScale()
 
 int scaled (int n) { return juce::jmax (1, (int) std::lround (n * stressScale())); }
 
-/** An audio thread: 512-sample stereo blocks of a tone, paced at about real time, with
-    optional work of its own on every block (host automation). */
-class AudioThread
-{
-public:
-    explicit AudioThread (AudioPluginAudioProcessor& p, std::function<void (int block)> perBlock = {})
-        : processor (p), onBlock (std::move (perBlock))
-    {
-        thread = std::thread ([this] { run(); });
-    }
+/** The tone every scenario plays. */
+constexpr double toneHz = 440.0;
 
-    ~AudioThread() { stop(); }
-
-    void stop()
-    {
-        running = false;
-        if (thread.joinable())
-            thread.join();
-    }
-
-    int blocks() const { return numBlocks.load(); }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        double phase = 0.0;
-        auto next = std::chrono::steady_clock::now();
-
-        while (running)
-        {
-            for (int i = 0; i < 512; ++i, phase += 0.0576)
-                buffer.setSample (0, i, 0.5f * (float) std::sin (phase));
-            buffer.copyFrom (1, 0, buffer, 0, 0, 512);
-
-            if (onBlock)
-                onBlock (numBlocks.load());
-
-            processor.processBlock (buffer, midi);
-            ++numBlocks;
-            next += std::chrono::microseconds (10667);
-            std::this_thread::sleep_until (next);
-        }
-    }
-
-    AudioPluginAudioProcessor& processor;
-    std::function<void (int)> onBlock;
-    std::atomic<bool> running { true };
-    std::atomic<int> numBlocks { 0 };
-    std::thread thread;
-};
+using AudioThread = vk::test::RealTimeTone;
 
 void prepare (AudioPluginAudioProcessor& p, double rate = 48000.0, int block = 512)
 {
@@ -106,7 +59,7 @@ TEST (ProcessorStress, EditorOpenedAndClosedWhileAudioPlays)
 {
     auto processor = test::makeOfflineProcessor();
     prepare (*processor);
-    AudioThread audio (*processor);
+    AudioThread audio (*processor, toneHz);
     std::mt19937 random (7);
 
     for (int i = 0; i < scaled (40); ++i)
@@ -139,7 +92,7 @@ TEST (ProcessorStress, EveryParameterAutomatedWhileTheWindowChangesThemToo)
     auto& parameters = processor->getParameters();
     std::atomic<int> round { 0 };
 
-    AudioThread audio (*processor, [&] (int block)
+    AudioThread audio (*processor, toneHz, [&] (int block)
     {
         // Host automation: every parameter, every block, on the audio thread.
         for (auto* p : parameters)
@@ -193,7 +146,7 @@ TEST (ProcessorStress, StateSavedAndRestoredFromAnotherThreadWhileTheWindowIsOpe
 {
     auto processor = test::makeOfflineProcessor();
     prepare (*processor);
-    AudioThread audio (*processor);
+    AudioThread audio (*processor, toneHz);
 
     test::OpenEditor editor (*processor);
     editor->setSize (1050, 578);
@@ -256,7 +209,7 @@ TEST (ProcessorStress, RatesAndBlockSizesChangeUnderAnOpenWindow)
     for (const auto rate : { 44100.0, 96000.0 })
     {
         prepare (*processor, rate, 512);
-        AudioThread audio (*processor);
+        AudioThread audio (*processor, toneHz);
         const auto top = (float) (rate / 2.0);
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return std::abs (processor->imageBuilder.getFrequencyScale().getMaxFrequency() - top) < 1.0f; }, 5000))
             << rate << " Hz: the axis ends at " << processor->imageBuilder.getFrequencyScale().getMaxFrequency();
@@ -274,7 +227,7 @@ TEST (ProcessorStress, SeveralInstancesWithWindowsCloseInAnyOrderAndLeaveNothing
     {
         processors.push_back (test::makeOfflineProcessor());
         prepare (*processors.back());
-        audio.push_back (std::make_unique<AudioThread> (*processors.back()));
+        audio.push_back (std::make_unique<AudioThread> (*processors.back(), toneHz));
         editors.push_back (std::make_unique<test::OpenEditor> (*processors.back()));
         (*editors.back())->setSize (700, 385);
         (*editors.back())->setTopLeftPosition (40 * i, 40 * i);
