@@ -111,6 +111,7 @@ void FFTProcessor::flushFifos() noexcept
 {
     sampleFifo.flush();
     frameFifo.flush();
+    flushPending.store (true, std::memory_order_release);
 }
 
 void FFTProcessor::pushSamples (const float* samples, int count) noexcept
@@ -225,6 +226,9 @@ void FFTProcessor::processPendingSamples()
     if (hop <= 0)
         return;
 
+    if (flushPending.exchange (false, std::memory_order_acq_rel))
+        samplesToRefill = currentSettings.windowLength;
+
     bool queued = false;
 
     // Only "ana" itself stops early for a stop request; which thread this is is
@@ -281,6 +285,13 @@ bool FFTProcessor::analyseHop (int hop)
         sampleFifo.skip (hop - L);
 
         if (! readIntoWindow (L))
+            return false;
+    }
+
+    if (samplesToRefill > 0)
+    {
+        samplesToRefill -= std::min (hop, L);
+        if (samplesToRefill > 0)
             return false;
     }
 

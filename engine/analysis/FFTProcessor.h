@@ -104,7 +104,10 @@ public:
     /** Any thread. Samples waiting in the sample queue. */
     int getNumSamplesReady() const noexcept { return sampleFifo.getNumReady(); }
 
-    /** Message thread. Drops everything queued in both queues. */
+    /** Message thread. Drops everything queued in both queues; the next frame is made only
+        once the window holds nothing but samples that arrived after this call (what the
+        window held before would meet the new samples at a jump, a bright column from top to
+        bottom of the picture). */
     void flushFifos() noexcept;
 
     /** Audio thread. Unless frozen, queues the samples (dropping the oldest when
@@ -167,6 +170,10 @@ private:
     // first, and a hop writes only its own samples.
     RealFft::Buffer history;
     int windowStart = 0;
+    /** "ana": samples still to arrive before the window is free of what it held before a
+        flush; flushPending hands the flush over from the message thread. */
+    int samplesToRefill = 0;
+    std::atomic<bool> flushPending { false };
 
     std::vector<float> window, windowDerivative, timeWeightedWindow;
     // The windowed inputs (zero from L to N) and the unscaled transforms

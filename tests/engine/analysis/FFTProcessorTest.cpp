@@ -310,6 +310,34 @@ TEST (FFTProcessor, RequestDifferingOnlyInPaddingOrWindowChangesNothing)
             << "L " << c.request.windowLength << ", padding " << c.request.zeroPadding << ", window " << c.request.windowType;
 }
 
+TEST (FFTProcessor, AfterAFlushFramesWaitForAWindowOfNewSamples)
+{
+    // The window is shown again after a pause: the samples before the pause and after it meet
+    // at a jump. A frame across that jump is bright in every bin, a column from top to bottom of
+    // the picture; the analysis waits until the window holds only new samples instead.
+    DrivenProcessor d;
+    d.configure (1023, 256);
+    const int N = d.p.fftSize.load();
+    const auto before = sine (4096, 100.0, (double) N);
+    EXPECT_FALSE (d.run (before).empty());
+
+    d.p.flushFifos();
+    auto after = sine (7 * 256, 100.0, (double) N);
+    for (auto& v : after)
+        v = -v; // half a period away from where the old samples stopped
+    const auto frames = d.run (after);
+
+    // Four hops fill the window with new samples; the three after it each make a frame too.
+    ASSERT_EQ (frames.size(), 4u);
+    for (const auto& f : frames)
+    {
+        EXPECT_EQ (peakBin (f), 100);
+        // Far from the tone the window's side lobes are below -100 dB; across a jump they are not.
+        for (int k = 300; k < f.getNumBins(); ++k)
+            ASSERT_LT (f.bins[(size_t) k].magnitude, 1.0e-4f) << "bin " << k;
+    }
+}
+
 TEST (FFTProcessor, NonFiniteAndDenormalInputNeverReachesAFrame)
 {
     for (bool enhanced : { false, true })
