@@ -77,26 +77,7 @@ std::string HostedPlugin::keepPluginInPlace (int waitMs)
 
 void HostedPlugin::closeWindow()
 {
-    // JUCE 7.0.5's XEmbedComponent (the LV2 host's embedding) answers a configure event of the
-    // plug-in's window with MessageManager::callAsync holding a plain pointer to itself: a
-    // window closed while such a message waits makes the host use freed memory. The host
-    // here delivers what is waiting before it closes a window.
-    if (window != nullptr && format == HostedFormat::lv2)
-        deliverPostedMessages();
-
-    window.reset();
-}
-
-void HostedPlugin::deliverPostedMessages()
-{
-    // Twice: events the X server sends meanwhile may post more.
-    for (int round = 0; round < 2; ++round)
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        pumpMessagesUntil ([delivered] { return *delivered; }, 2000);
-        pumpMessagesFor (5);
-    }
+    PluginHostWindow::close (window);
 }
 
 void HostedPlugin::repairLv2Embedding()

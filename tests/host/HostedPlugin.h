@@ -41,8 +41,12 @@ public:
         instance and repaired; clipped is set when it could not be. */
     bool openWindow (juce::Point<int> position, std::string* clipped = nullptr);
     /** Closes the editor's window. Messages JUCE's own host code posted about the window are
-        delivered first (see the implementation). */
+        delivered first (see PluginHostWindow::close), so never call it from inside a message
+        callback: JUCE's Linux message loop cannot be run again from inside one of its own
+        callbacks. */
     void closeWindow();
+    /** Closes the editor's window at once, as a host does from inside a callback. */
+    void closeWindowNow() { window.reset(); }
     bool isWindowOpen() const noexcept { return window != nullptr; }
     PluginHostWindow& getWindow() const noexcept { return *window; }
 
@@ -65,7 +69,6 @@ public:
 
 private:
     void repairLv2Embedding();
-    static void deliverPostedMessages();
 
     const HostedFormat format;
     XWindowGrabber& grabber;

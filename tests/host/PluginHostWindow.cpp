@@ -1,5 +1,7 @@
 #include "tests/host/PluginHostWindow.h"
 
+#include "tests/support/MessagePump.h"
+
 namespace vk::test
 {
 PluginHostWindow::PluginHostWindow (std::unique_ptr<juce::AudioProcessorEditor> e, juce::Point<int> position)
@@ -16,6 +18,23 @@ PluginHostWindow::PluginHostWindow (std::unique_ptr<juce::AudioProcessorEditor> 
 PluginHostWindow::~PluginHostWindow()
 {
     editor.reset();
+}
+
+void PluginHostWindow::close (std::unique_ptr<PluginHostWindow>& window)
+{
+    if (window != nullptr)
+    {
+        // Several rounds: events the X server sends meanwhile may post more.
+        for (int round = 0; round < 3; ++round)
+        {
+            auto delivered = std::make_shared<bool> (false);
+            juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+            pumpMessagesUntil ([delivered] { return *delivered; }, 2000);
+            pumpMessagesFor (10);
+        }
+    }
+
+    window.reset();
 }
 
 unsigned long PluginHostWindow::getNativeWindow() const

@@ -24,6 +24,14 @@ public:
     /** The X window id of the host's window. */
     unsigned long getNativeWindow() const;
 
+    /** Closes a host window as the test host must with JUCE 7.0.5: its XEmbedComponent (the
+        embedding of both its VST3 and its LV2 hosting) answers a configure event of the
+        plug-in's window with MessageManager::callAsync holding a plain pointer to itself, so a
+        window deleted while such a message waits makes the host use freed memory. What is
+        waiting is delivered before the window goes, so this runs the message loop: never call
+        it from inside a message callback. */
+    static void close (std::unique_ptr<PluginHostWindow>& window);
+
     void paint (juce::Graphics&) override;
     void childBoundsChanged (juce::Component*) override;
 

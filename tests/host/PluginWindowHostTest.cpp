@@ -91,7 +91,7 @@ protected:
 
     void TearDown() override
     {
-        window.reset();
+        closeWindow();
 
         if (feeder != nullptr)
             feeder->stop();
@@ -143,7 +143,7 @@ protected:
         return true;
     }
 
-    void closeWindow() { window.reset(); }
+    void closeWindow() { vk::test::PluginHostWindow::close (window); }
 
     /** The JUCE host's own desktop components that embed a plug-in's window (the LV2 host's
         inner component) take the size of the editor. The host window's repaint makes JUCE
@@ -478,20 +478,23 @@ TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread
         << formatName() << ": \"ima\" did not start\n" << ProcessThreads::describe();
     pumpMessagesFor (300);
 
-    // As a host removes a plug-in while its window is open, all in one message callback:
-    // the editor component goes first, then the audio stops calling the instance, then the
-    // instance is deleted at once, with no message handled in between.
+    // As a host removes a plug-in while its window is open: in one message callback the editor
+    // component goes first, then the audio stops calling the instance and the instance is
+    // released; the instance is deleted right after that callback. (JUCE 7.0.5's VST3 hosting
+    // frees its shared run loop with its last instance while the round of the message loop
+    // that deletes it may still hold one of that run loop's callbacks: deleting the last
+    // instance inside a message callback makes the test host itself use freed memory.)
     bool removed = false;
     juce::MessageManager::callAsync ([this, &removed]
                                      {
                                          window.reset();
                                          feeder->stop();
                                          plugin->releaseResources();
-                                         plugin.reset();
                                          removed = true;
                                      });
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return removed; }, threadTimeoutMs)) << formatName();
+    plugin.reset();
 
     const auto noneLeft = []
     {

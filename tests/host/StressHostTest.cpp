@@ -439,7 +439,7 @@ TEST_P (StressHostTest, Destruction)
         bool removed = false;
         juce::MessageManager::callAsync ([&]
                                          {
-                                             plugin->closeWindow();
+                                             plugin->closeWindowNow();
                                              audio.remove (plugin->getInstance());
                                              removed = true;
                                          });
@@ -512,7 +512,7 @@ TEST_P (StressHostTest, Destruction)
         {
             if (plugin->isWindowOpen())
             {
-                plugin->closeWindow();
+                plugin->closeWindowNow(); // from inside the notification
                 closed = true;
             }
         };

@@ -4,9 +4,11 @@
 
 namespace vk::test
 {
-/** Message thread: runs the message loop until the condition holds or the time is up. */
+/** Message thread: runs the message loop until the condition holds or the time is up. The
+    default bound only matters when the condition never comes: it is long enough for a
+    sanitizer build on a loaded two-core machine. */
 template <typename Condition>
-bool pumpMessagesUntil (Condition condition, int timeoutMs = 2000)
+bool pumpMessagesUntil (Condition condition, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (! condition())
