@@ -133,6 +133,16 @@ public:
 
     bool isReady() const { return grabber.isConnected() && input.isConnected(); }
 
+    /** The end of a scenario as a host ends a session: the window closes, the audio stops,
+        the instance goes; then nothing of it may be left. */
+    void endScenario (std::unique_ptr<HostedPlugin>& plugin, HostAudioThread& audio, const std::string& scenario)
+    {
+        plugin->closeWindow();
+        audio.stop();
+        plugin.reset();
+        expectNothingLeft (scenario);
+    }
+
     /** Nothing of the plug-in left running and no window left on the display. */
     void expectNothingLeft (const std::string& scenario)
     {
@@ -389,10 +399,7 @@ TEST_P (StressHostTest, EditorStorm)
               << memoryAtEnd.first << " kB resident, " << memoryAfterWarmUp.second / 1024 << " -> " << memoryAtEnd.second / 1024
               << " kB allocated; audio thread: " << audio.getCost().describe() << std::endl;
 
-    plugin->closeWindow();
-    audio.stop();
-    plugin.reset();
-    host.expectNothingLeft (scenario);
+    host.endScenario (plugin, audio, scenario);
 }
 
 //==============================================================================
@@ -536,10 +543,7 @@ TEST_P (StressHostTest, Destruction)
                 // the plug-in's window never gets it.
                 std::cout << "[   NOTE   ] " << label << ": the menu closed itself at once (no keyboard focus in "
                           << "JUCE's LV2 embedding without a window manager); case left out" << std::endl;
-                plugin->closeWindow();
-                audio.stop();
-                plugin.reset();
-                host.expectNothingLeft (label);
+                host.endScenario (plugin, audio, label);
                 continue;
             }
 
@@ -579,10 +583,7 @@ TEST_P (StressHostTest, Destruction)
         freeze->setValueNotifyingHost (0.0f);
         EXPECT_TRUE (host.pictureMoves (*plugin)) << label << ": the picture does not come after reopening";
 
-        plugin->closeWindow();
-        audio.stop();
-        plugin.reset();
-        host.expectNothingLeft (label);
+        host.endScenario (plugin, audio, label);
     }
 }
 
@@ -938,10 +939,7 @@ TEST_P (StressHostTest, ParameterThrash)
     EXPECT_TRUE (host.pictureMoves (*plugin)) << scenario << ": the picture stopped; grab "
                                               << PictureProbe::save (plugin->grab(), "thrash-" + juce::String (formatName()), true);
 
-    plugin->closeWindow();
-    audio.stop();
-    plugin.reset();
-    host.expectNothingLeft (scenario);
+    host.endScenario (plugin, audio, scenario);
 }
 
 //==============================================================================
@@ -1115,10 +1113,7 @@ TEST_P (StressHostTest, StateFromOddThreads)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return host.pixelsChangedOver (*plugin, 150, area) > 0; }, pictureTimeoutMs))
         << scenario << ": the picture does not move; grab " << PictureProbe::save (grab, "state-" + juce::String (formatName()), true);
 
-    plugin->closeWindow();
-    audio.stop();
-    plugin.reset();
-    host.expectNothingLeft (scenario);
+    host.endScenario (plugin, audio, scenario);
 }
 
 //==============================================================================
@@ -1463,10 +1458,7 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
             pumpMessagesFor (150);
             EXPECT_TRUE (imageThreadRunning()) << label << ": the picture stopped";
 
-            plugin->closeWindow();
-            audio.stop();
-            plugin.reset();
-            host.expectNothingLeft (label);
+            host.endScenario (plugin, audio, label);
         }
 
         // Nothing the user had is gone or changed (the plug-in may only add).
