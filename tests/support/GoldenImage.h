@@ -24,7 +24,8 @@ inline bool writeGoldenImage (const juce::Image& picture, const juce::File& file
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (picture, out);
 }
 
-/** Compares picture with the PNG reference file. A pixel differs when any channel (alpha
+/** Compares picture with the PNG reference file (when they differ, the picture is written to
+    the temporary folder and its path reported). A pixel differs when any channel (alpha
     included) differs by more than channelTolerance; at most maxDifferentFraction of the pixels
     may differ, so that font rasterisation or rounding on another machine does not matter while
     a wrong colour, offset or shape does. */
@@ -55,8 +56,14 @@ inline testing::AssertionResult matchesGoldenImage (const juce::Image& picture, 
     const auto allowed = (int) std::floor (maxDifferentFraction * golden.getWidth() * golden.getHeight());
 
     if (different > allowed)
+    {
+        // The picture drawn is kept for a look at what went wrong.
+        const auto drawn = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getChildFile (file.getFileNameWithoutExtension() + "-drawn.png");
+        writeGoldenImage (picture, drawn);
         return testing::AssertionFailure() << different << " pixels differ from " << file.getFileName()
-                                           << " (at most " << allowed << " may)";
+                                           << " (at most " << allowed << " may); drawn: " << drawn.getFullPathName();
+    }
 
     return testing::AssertionSuccess();
 }

@@ -1,6 +1,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "tests/support/XServerGrab.h"
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vk::test
@@ -31,5 +33,13 @@ XServerGrab::~XServerGrab()
             XUngrabServer (display);
             XFlush (display);
         }
+}
+
+bool bringToFront (juce::Component& window)
+{
+    if (auto* peer = window.getPeer())
+        peer->grabFocus();
+
+    return pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
 }
 } // namespace vk::test

@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class Component;
+}
+
 namespace vk::test
 {
 /** While it exists, the X server serves only this process (on JUCE's own connection, so JUCE's
@@ -17,4 +22,10 @@ public:
     XServerGrab (const XServerGrab&) = delete;
     XServerGrab& operator= (const XServerGrab&) = delete;
 };
+
+/** Gives a window on the desktop the keyboard focus and runs the message loop (up to half a
+    second) until this process is the foreground one; true when it is. A popup menu closes
+    itself as soon as no window of its process is in front, so a test that opens one calls this
+    first, under an XServerGrab that lasts as long as the menu is open. Message thread. */
+bool bringToFront (juce::Component& window);
 } // namespace vk::test

@@ -6,6 +6,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -592,6 +593,8 @@ TEST_F (PluginLookOnScreen, ComboBoxMenuOpensInsideTheEditor)
     const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
     const auto children = editor.getNumChildComponents();
 
+    const vk::test::XServerGrab grab; // nobody takes the focus while the menu is open
+    ASSERT_TRUE (vk::test::bringToFront (editor));
     box.showPopup();
     ASSERT_TRUE (vk::test::pumpMessagesUntil ([&] { return editor.getNumChildComponents() > children; }));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopWindows) << "no window of its own";
@@ -615,6 +618,8 @@ TEST_F (PluginLookOnScreen, ComboBoxMenuOutsideAnEditorOpensOnTheDesktop)
     box.addItemList ({ "one", "two" }, 1);
 
     const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
+    const vk::test::XServerGrab grab; // nobody takes the focus while the menu is open
+    ASSERT_TRUE (vk::test::bringToFront (window));
     box.showPopup();
     EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > desktopWindows; }));
 

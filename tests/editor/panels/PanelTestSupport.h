@@ -86,13 +86,7 @@ public:
     }
 
     /** Gives the window the keyboard focus (hold an XServerGrab to keep it). */
-    void takeFocus()
-    {
-        if (auto* peer = window.getPeer())
-            peer->grabFocus();
-
-        pumpMessagesUntil ([] { return juce::Process::isForegroundProcess(); }, 500);
-    }
+    void takeFocus() { bringToFront (window); }
 
     ~OnScreen()
     {

@@ -4,6 +4,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,17 @@ TEST_F (BarWithPlacingLook, OpenMenuDrawnWithThePluginLookMatchesItsGoldenPictur
     editor->setVisible (true);
     vk::test::pumpMessagesFor (50);
 
+    // Nobody takes the focus or moves the pointer while the menu is open; the pointer stays
+    // outside the editor, so that no item is highlighted.
+    const vk::test::XServerGrab grab;
+    juce::Desktop::setMousePosition (editor->getScreenBounds().getBottomRight() + juce::Point<int> (100, 100));
+    ASSERT_TRUE (vk::test::bringToFront (*editor));
     bar->getMenuButton().triggerClick();
     ASSERT_TRUE (vk::test::pumpMessagesUntil ([this] { return editor->getNumChildComponents() > 1; }))
         << "the menu opens inside the editor";
+    // A click shows the button pressed for a moment: the picture is of the button let go.
+    ASSERT_TRUE (vk::test::pumpMessagesUntil ([this] { return bar->getMenuButton().getState() == juce::Button::buttonNormal; }));
+    ASSERT_EQ (editor->getNumChildComponents(), 2) << "the menu stays open";
 
     const auto picture = editor->createComponentSnapshot ({ 0, 0, 460, 420 }, true, 1.0f);
     juce::PopupMenu::dismissAllActiveMenus();

@@ -6,6 +6,7 @@
 #include "tests/support/MessagePump.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -528,6 +529,8 @@ TEST_F (PresetsBarFixture, NameButtonOpensTheMenuInTheEditorAndAChosenPresetLoad
     b.setBounds (10, 10, 300, 40);
     editor.addAndMakeVisible (b);
 
+    const vk::test::XServerGrab grab; // nobody takes the focus while a menu is open
+    ASSERT_TRUE (vk::test::bringToFront (window));
     DesktopMouse mouse (window);
     mouse.click (b.getMenuButton(), b.getMenuButton().getLocalBounds().getCentre(), juce::ModifierKeys::leftButtonModifier);
 
