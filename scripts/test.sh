@@ -2,7 +2,7 @@
 # Command 2: build and run every test. Installs missing Debian packages, then:
 #  1. a release build of every deliverable and tool (VST3, LV2, Standalone, render tool,
 #     benchmarks, which are built but not run) and every test program, and runs all tests
-#     (under Xvfb when there is no display);
+#     (when there is no display, under Xvfb servers of its own: one per parallel job);
 #  2. an AddressSanitizer + UBSan build of every test program, whose host tests load the
 #     release bundles, and runs all tests again;
 #  3. a ThreadSanitizer build of the concurrency tests (engine analysis, parameter controls,
@@ -19,15 +19,32 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Tests never see the real home folder (the compiler cache stays in the real one).
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 test_home=$(mktemp -d)
-trap 'rm -rf "$test_home"; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-export HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$test_home/data" XDG_DATA_DIRS="$test_home/system-data"
+xvfb_pids=()
+trap 'rm -rf "$test_home"; [ ${#xvfb_pids[@]} -gt 0 ] && kill "${xvfb_pids[@]}" 2>/dev/null || true' EXIT
 
+# Window tests run in parallel, each on an X display of its own, so that none moves another's
+# pointer or takes its keyboard focus: without a display of ours, one Xvfb server per parallel
+# job, each on a free display number it picks itself, handed out by CTest as the resource
+# "displays" (every test asks for one; tests/support/TestEnvironment.cpp points DISPLAY at it).
+resource_args=()
 if [ -z "${DISPLAY:-}" ]; then
-    display=:$((90 + RANDOM % 100))
-    Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=$display
+    displays=()
+    for ((i = 0; i < jobs; ++i)); do
+        number_file="$test_home/display-$i"
+        Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+        xvfb_pids+=($!)
+        for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+        number=$(tr -dc '0-9' < "$number_file")
+        [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+        displays+=("{\"id\": \"$number\", \"slots\": 1}")
+    done
+    export DISPLAY=:$(tr -dc '0-9' < "$test_home/display-0")
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' \
+        "$(IFS=,; echo "${displays[*]}")" > "$test_home/displays.json"
+    resource_args=(--resource-spec-file "$test_home/displays.json")
 fi
+
+export HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$test_home/data" XDG_DATA_DIRS="$test_home/system-data"
 
 section() { echo; echo "== $1 ($(date +%H:%M:%S))"; }
 status=0
@@ -38,7 +55,7 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON
 cmake --build build/ci --parallel "$jobs"
 
 section "release tests"
-ctest --test-dir build/ci --output-on-failure --timeout 600 -j "$jobs" || status=1
+ctest --test-dir build/ci "${resource_args[@]}" --output-on-failure --timeout 600 -j "$jobs" || status=1
 
 section "AddressSanitizer + UBSan build"
 cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" -DNURE_ASAN=ON -DNURE_BUILD_PLUGIN=OFF \
@@ -51,7 +68,7 @@ section "AddressSanitizer + UBSan tests"
 ASAN_OPTIONS="detect_leaks=1 strict_string_checks=1 detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-    ctest --test-dir build/asan --output-on-failure --timeout 900 -j "$jobs" || status=1
+    ctest --test-dir build/asan "${resource_args[@]}" --output-on-failure --timeout 900 -j "$jobs" || status=1
 
 section "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
@@ -60,7 +77,7 @@ cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests nure_co
 section "ThreadSanitizer tests"
 # Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" NURE_STRESS_SCALE=0.25 \
-    ctest --test-dir build/tsan --output-on-failure --timeout 900 -j "$jobs" || status=1
+    ctest --test-dir build/tsan "${resource_args[@]}" --output-on-failure --timeout 900 -j "$jobs" || status=1
 
 section "done"
 exit $status

@@ -37,6 +37,29 @@ void installTestHome()
     setenv ("XDG_DATA_DIRS", folder.getChildFile ("system-data").getFullPathName().toRawUTF8(), 1);
 }
 
+void useAllocatedDisplay()
+{
+    // CTest's resource allocation: CTEST_RESOURCE_GROUP_<i> names a group's resource type,
+    // CTEST_RESOURCE_GROUP_<i>_DISPLAYS lists what it got, as "id:<display number>,slots:1".
+    const char* count = std::getenv ("CTEST_RESOURCE_GROUP_COUNT");
+    if (count == nullptr)
+        return;
+
+    for (int group = 0; group < juce::String (count).getIntValue(); ++group)
+    {
+        const auto prefix = "CTEST_RESOURCE_GROUP_" + juce::String (group);
+        const char* type = std::getenv (prefix.toRawUTF8());
+        const char* allocation = std::getenv ((prefix + "_DISPLAYS").toRawUTF8());
+        if (type == nullptr || juce::String (type) != "displays" || allocation == nullptr)
+            continue;
+
+        const auto id = juce::String (allocation).fromFirstOccurrenceOf ("id:", false, false).upToFirstOccurrenceOf (",", false, false);
+        if (id.isNotEmpty() && id.containsOnly ("0123456789"))
+            setenv ("DISPLAY", (":" + id).toRawUTF8(), 1);
+        return;
+    }
+}
+
 void removeTestHome()
 {
     if (homeFolder().isDirectory())

@@ -12,6 +12,12 @@ juce::File getTestHome();
 /** Points the environment at a fresh temporary home; called once by main(). */
 void installTestHome();
 
+/** When CTest gave this test an X display of its own (the test command starts one Xvfb
+    server per parallel job and hands them out as the resource "displays"), points DISPLAY at
+    it, so that window tests running at the same time never share a pointer or keyboard
+    focus. Otherwise DISPLAY stays as it is. Called once by main(), before JUCE starts. */
+void useAllocatedDisplay();
+
 /** Removes the temporary home; called once by main() at exit. */
 void removeTestHome();
 } // namespace vk::test

@@ -7,6 +7,7 @@
 // message manager; the test body itself runs on the message thread.
 int main (int argc, char** argv)
 {
+    vk::test::useAllocatedDisplay();
     vk::test::installTestHome();
     testing::InitGoogleTest (&argc, argv);
 
