@@ -55,6 +55,18 @@ bool DirectoryScanner::isStillLoading() const
     return false;
 }
 
+bool DirectoryScanner::contains (const juce::File& file) const
+{
+    if (root.contains (file))
+        return true;
+
+    for (const auto& entry : contentsLists)
+        if (entry.second->contains (file))
+            return true;
+
+    return false;
+}
+
 void DirectoryScanner::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     auto* list = dynamic_cast<juce::DirectoryContentsList*> (source);

@@ -50,6 +50,10 @@ public:
     /** Whether any opened sub-folder list is still reading. */
     bool isStillLoading() const;
 
+    /** Whether the root list or an opened sub-folder list holds this file. A list reads on
+        another thread and reports by message, so it may hold a file it has not reported yet. */
+    bool contains (const juce::File& file) const;
+
     /** Number of sub-folder lists currently open. */
     int getNumOpenFolders() const noexcept { return (int) contentsLists.size(); }
 

@@ -165,7 +165,9 @@ void FileTreeComponent::Controller::tryResolvePendingFileSelection()
         return;
     }
 
-    if (owner.directoryContentsList.isStillLoading() || scanner.isStillLoading())
+    // A list that has just finished reading may not have reported yet: a file it holds gets
+    // its item when the report arrives, and is selected then.
+    if (owner.directoryContentsList.isStillLoading() || scanner.isStillLoading() || scanner.contains (*pendingFileSelection))
         return;
 
     pendingFileSelection.reset();

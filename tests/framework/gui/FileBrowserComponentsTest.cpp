@@ -247,6 +247,31 @@ TEST_F (FolderTree, SelectingAFileSelectsItsItemOrClearsTheSelection)
     EXPECT_EQ (tree.getNumSelectedFiles(), 0);
 }
 
+TEST_F (FolderTree, SelectingAFileTheListHasReadButNotYetReportedWaitsForTheReport)
+{
+    // The list reads its folder on another thread and reports by message: asked in between,
+    // a file it holds is selected once the report arrives; a file it lacks clears the selection.
+    struct Case { const char* name; int selected; };
+    for (const auto c : { Case { "beta", 1 }, Case { "nowhere", 0 } })
+    {
+        juce::DirectoryContentsList list (nullptr, thread);
+        list.setDirectory (root, true, false);
+        FileTreeComponent tree (list);
+
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (list.isStillLoading() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1); // no messages: the report waits
+        ASSERT_FALSE (list.isStillLoading());
+
+        tree.setSelectedFile (root.getChildFile (c.name));
+        ASSERT_TRUE (treeShows (tree, nullptr, { "Alpha", "beta", "empty", "linkOnly" })) << c.name;
+        vk::test::pumpMessagesFor (20);
+        EXPECT_EQ (tree.getNumSelectedFiles(), c.selected) << c.name;
+        if (c.selected == 1)
+            EXPECT_EQ (tree.getSelectedFile (0), root.getChildFile (c.name));
+    }
+}
+
 TEST_F (FolderTree, ItemHeightAndDragDescriptionReachTheItems)
 {
     juce::DirectoryContentsList list (nullptr, thread);
