@@ -8,7 +8,7 @@ std::string hostedFormatName (HostedFormat format)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (HostedFormat format, double sampleRate, int blockSize,
-                                                             juce::String& error)
+                                                             juce::String& error, juce::PluginDescription* descriptionOut)
 {
     std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
     juce::String fileOrIdentifier;
@@ -34,6 +34,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (HostedFormat format
         error = "no plug-in found in " + (fileOrIdentifier.isEmpty() ? juce::String (NURE_TEST_LV2_FOLDER) : fileOrIdentifier);
         return nullptr;
     }
+
+    if (descriptionOut != nullptr)
+        *descriptionOut = *types[0];
 
     return pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
 }

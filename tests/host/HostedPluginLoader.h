@@ -17,7 +17,9 @@ enum class HostedFormat
 std::string hostedFormatName (HostedFormat format);
 
 /** Loads the built bundle the way a host does (scan, describe, instantiate) on the message
-    thread; null when the bundle cannot be found or instantiated (error says why). */
+    thread; null when the bundle cannot be found or instantiated (error says why). The
+    description the scan found is copied to descriptionOut when one is given. */
 std::unique_ptr<juce::AudioPluginInstance> loadHostedPlugin (HostedFormat format, double sampleRate, int blockSize,
-                                                             juce::String& error);
+                                                             juce::String& error,
+                                                             juce::PluginDescription* descriptionOut = nullptr);
 } // namespace vk::test

@@ -1,3 +1,5 @@
+#include "tests/host/HostedPluginLoader.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -7,46 +9,21 @@
 
 namespace
 {
-enum class Format { vst3, lv2 };
+using vk::test::HostedFormat;
 
-std::string formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+std::string formatName (HostedFormat f) { return vk::test::hostedFormatName (f); }
 
-/** Loads the built bundle the way a host does: scan, describe, instantiate. */
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (Format format, double sampleRate, int blockSize,
+/** Loads the built bundle as a host does; a failure to instantiate fails the test. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (HostedFormat format, double sampleRate, int blockSize,
                                                        juce::PluginDescription* descriptionOut = nullptr)
 {
-    std::unique_ptr<juce::AudioPluginFormat> pluginFormat;
-    juce::String fileOrIdentifier;
-
-    if (format == Format::vst3)
-    {
-        pluginFormat = std::make_unique<juce::VST3PluginFormat>();
-        fileOrIdentifier = NURE_TEST_VST3_BUNDLE;
-    }
-    else
-    {
-        pluginFormat = std::make_unique<juce::LV2PluginFormat>();
-        const auto uris = pluginFormat->searchPathsForPlugins (juce::FileSearchPath (NURE_TEST_LV2_FOLDER), true, false);
-        for (const auto& uri : uris)
-            if (uri.containsIgnoreCase ("nure"))
-                fileOrIdentifier = uri;
-    }
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    pluginFormat->findAllTypesForFile (types, fileOrIdentifier);
-    if (types.isEmpty())
-        return nullptr;
-
-    if (descriptionOut != nullptr)
-        *descriptionOut = *types[0];
-
     juce::String error;
-    auto instance = pluginFormat->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto instance = vk::test::loadHostedPlugin (format, sampleRate, blockSize, error, descriptionOut);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
 
-class PluginHostTest : public testing::TestWithParam<Format> {};
+class PluginHostTest : public testing::TestWithParam<HostedFormat> {};
 } // namespace
 
 TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
@@ -57,7 +34,7 @@ TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
 
     EXPECT_EQ (description.name, "Nure");
     EXPECT_EQ (description.manufacturerName, "Vaskor");
-    if (GetParam() == Format::vst3)
+    if (GetParam() == HostedFormat::vst3)
     {
         EXPECT_EQ (description.version, "1.1.0");
         EXPECT_TRUE (description.category.contains ("Analyzer")) << description.category;
@@ -83,7 +60,7 @@ TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
     // VST3 keeps the plug-in's order; LV2 declares parameters as an unordered
     // set, which JUCE's LV2 host lists by URI, so there only the set is checked.
     ASSERT_EQ (ours.size(), 13) << ours.joinIntoString (", ").toStdString();
-    if (GetParam() == Format::vst3)
+    if (GetParam() == HostedFormat::vst3)
     {
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ (params[i]->getName (100), names[i]) << "parameter " << i;
@@ -115,7 +92,7 @@ TEST_P (PluginHostTest, PassesAudioThroughBitExactly)
         {
             // An LV2 plug-in's ports are fixed when it is exported: JUCE's LV2 wrapper
             // exports the default stereo layout only, so mono exists in VST3 alone.
-            ASSERT_TRUE (GetParam() == Format::lv2 && c.channels == 1) << c.channels << " channels";
+            ASSERT_TRUE (GetParam() == HostedFormat::lv2 && c.channels == 1) << c.channels << " channels";
             EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
             continue;
         }
@@ -208,5 +185,5 @@ TEST_P (PluginHostTest, StateSavedByTheHostRestoresEveryParameter)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, testing::Values (Format::vst3, Format::lv2),
-                          [] (const testing::TestParamInfo<Format>& paramInfo) { return formatName (paramInfo.param); });
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, testing::Values (HostedFormat::vst3, HostedFormat::lv2),
+                          [] (const testing::TestParamInfo<HostedFormat>& paramInfo) { return formatName (paramInfo.param); });

@@ -7,7 +7,7 @@
 #include "tests/host/ProcessResources.h"
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessThreads.h"
-#include "tests/host/RealTimeAudioFeeder.h"
+#include "tests/host/HostAudioThread.h"
 #include "tests/host/XWindowGrabber.h"
 #include "tests/support/MessagePump.h"
 
@@ -86,20 +86,21 @@ protected:
         ASSERT_NE (plugin, nullptr) << formatName() << ": " << error;
         plugin->prepareToPlay (sampleRate, blockSize);
 
-        feeder = std::make_unique<vk::test::RealTimeAudioFeeder> (*plugin, sampleRate, blockSize, toneHz, 0.5f);
+        audioThread = std::make_unique<vk::test::HostAudioThread> (sampleRate, blockSize);
+        audioThread->add (*plugin, toneHz, 0.5f);
     }
 
     void TearDown() override
     {
         closeWindow();
 
-        if (feeder != nullptr)
-            feeder->stop();
+        if (audioThread != nullptr)
+            audioThread->stop();
 
         if (plugin != nullptr)
             plugin->releaseResources();
 
-        feeder.reset();
+        audioThread.reset();
         plugin.reset();
         pumpMessagesFor (50);
     }
@@ -212,7 +213,7 @@ protected:
 
     vk::test::XWindowGrabber grabber;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::unique_ptr<vk::test::RealTimeAudioFeeder> feeder;
+    std::unique_ptr<vk::test::HostAudioThread> audioThread;
     std::unique_ptr<vk::test::PluginHostWindow> window;
 };
 } // namespace
@@ -222,7 +223,7 @@ TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
 {
     ASSERT_TRUE (plugin->hasEditor()) << formatName();
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
-    feeder->start();
+    audioThread->start();
 
     struct Case { int width, height; };
     const Case cases[] = { { 1050, 578 }, { 1818, 1000 } };
@@ -296,7 +297,7 @@ TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
 TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnalysis)
 {
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
-    feeder->start();
+    audioThread->start();
 
     ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
         << formatName() << ": \"ima\" did not start with the window showing\n" << ProcessThreads::describe();
@@ -331,10 +332,10 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
 
         // Suspended: the audio thread queues nothing, so "ana" sleeps while the tone plays on.
         pumpMessagesFor (200);
-        const auto blocksBefore = feeder->getBlocksProcessed();
+        const auto blocksBefore = audioThread->getBlocksProcessed();
         const auto idleBefore = ProcessThreads::contextSwitches ("ana");
         pumpMessagesFor (600);
-        EXPECT_GT (feeder->getBlocksProcessed(), blocksBefore + 20) << label << ": the audio stopped";
+        EXPECT_GT (audioThread->getBlocksProcessed(), blocksBefore + 20) << label << ": the audio stopped";
         EXPECT_EQ (ProcessThreads::contextSwitches ("ana"), idleBefore) << label << ": \"ana\" kept working while hidden";
         EXPECT_EQ (ProcessThreads::count ("ana"), 1) << label;
 
@@ -359,7 +360,7 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
 TEST_P (PluginWindowHostTest, FreezeStopsThePicture)
 {
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
-    feeder->start();
+    audioThread->start();
 
     auto* freeze = findHostParameter ("Freeze");
     ASSERT_NE (freeze, nullptr) << formatName();
@@ -405,7 +406,7 @@ TEST_P (PluginWindowHostTest, FreezeStopsThePicture)
 
 TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehind)
 {
-    feeder->start();
+    audioThread->start();
 
     // Sizes the editor takes as they are (its own aspect ratio, inside any display of at
     // least 1080 pixels' height), so that the host knows the size each opening leaves.
@@ -466,13 +467,13 @@ TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehin
         EXPECT_LE (lastRoundPeakKb, firstRoundPeakKb + 24 * 1024)
             << formatName() << ": memory grew from " << firstRoundPeakKb << " kB to " << lastRoundPeakKb << " kB";
     }
-    EXPECT_GT (feeder->getBlocksProcessed(), 0) << formatName();
+    EXPECT_GT (audioThread->getBlocksProcessed(), 0) << formatName();
 }
 
 TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread)
 {
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
-    feeder->start();
+    audioThread->start();
 
     ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
         << formatName() << ": \"ima\" did not start\n" << ProcessThreads::describe();
@@ -488,7 +489,7 @@ TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread
     juce::MessageManager::callAsync ([this, &removed]
                                      {
                                          window.reset();
-                                         feeder->stop();
+                                         audioThread->stop();
                                          plugin->releaseResources();
                                          removed = true;
                                      });
