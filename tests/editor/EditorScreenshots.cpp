@@ -3,7 +3,8 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
-#include "tests/support/RealTimeTone.h"
+#include "tests/support/XServerGrab.h"
+#include "tests/support/HostAudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST (EditorScreenshots, Window)
     processor.initialise();
     processor.setRateAndBufferSizeDetails (48000.0, 512); // as a host does before preparing
     processor.prepareToPlay (48000.0, 512);
-    vk::test::RealTimeTone tone (processor, 440.0);
+    vk::test::HostAudioThread tone (48000.0, 512);
+    tone.add (processor, 440.0, 0.5f);
+    tone.start();
     auto* ruler = processor.apvts.getParameter (ParameterIDs::ruler.getParamID());
 
     for (const auto size : { juce::Point<int> (1050, 578), juce::Point<int> (1818, 1000) })
@@ -68,9 +71,9 @@ TEST (EditorScreenshots, Window)
         main.getSideBar().onSettingsToggled (true);
         shot ("ruler-settings", 500);
 
-        // Menus stay open only while a component of this process has the focus.
-        editor->setWantsKeyboardFocus (true);
-        editor->grabKeyboardFocus();
+        // Menus stay open only while a window of this process is in front.
+        const test::XServerGrab grab;
+        test::bringToFront (*editor);
         auto& view = main.getSpectrogramContainer().getSpectrogram();
         main.getSpectrogramContainer().mouseDown (test::makeMouseEvent (view, { 200.0f, 150.0f }, test::rightButton));
         shot ("context-menu", 60);
@@ -79,6 +82,7 @@ TEST (EditorScreenshots, Window)
         main.getSettings().colourMapControl.box.showPopup();
         shot ("colour-chooser", 60);
         juce::PopupMenu::dismissAllActiveMenus();
+        test::pumpMessagesFor (50); // the box hears of it later, and would close the next menu then
 
         main.getSettings().showPresetsMenu();
         shot ("presets-menu", 60);

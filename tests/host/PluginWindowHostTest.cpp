@@ -7,7 +7,7 @@
 #include "tests/host/ProcessResources.h"
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessThreads.h"
-#include "tests/host/HostAudioThread.h"
+#include "tests/support/HostAudioThread.h"
 #include "tests/host/XWindowGrabber.h"
 #include "tests/support/MessagePump.h"
 

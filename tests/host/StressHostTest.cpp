@@ -8,7 +8,7 @@
 // Each scenario is bounded in time (a watchdog ends the program, naming the scenario, should
 // one hang) and leaves nothing behind: no analysis, image or update thread, no window on the
 // display. NURE_STRESS_SCALE (0.05 to 1) shortens every duration and count, for slower builds.
-#include "tests/host/HostAudioThread.h"
+#include "tests/support/HostAudioThread.h"
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/HostedState.h"
 #include "tests/host/PictureProbe.h"
@@ -771,7 +771,7 @@ TEST_P (StressHostTest, ParameterThrash)
     std::mt19937 audioRng (7);
 
     HostAudioThread audio (sampleRate, blockSize);
-    audio.beforeBlock = [&] (juce::AudioPluginInstance&, std::int64_t)
+    audio.beforeBlock = [&] (juce::AudioProcessor&, std::int64_t)
     {
         if (automating.load())
         {

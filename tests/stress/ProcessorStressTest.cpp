@@ -7,7 +7,7 @@
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/RealTimeTone.h"
+#include "tests/support/HostAudioThread.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,22 @@ int scaled (int n) { return juce::jmax (1, (int) std::lround (n * stressScale())
 /** The tone every scenario plays. */
 constexpr double toneHz = 440.0;
 
-using AudioThread = vk::test::RealTimeTone;
+/** A host's audio thread playing the tone into one processor from construction on, with
+    optional work before each block (host automation), at 48 kHz in blocks of 512. */
+struct AudioThread : test::HostAudioThread
+{
+    AudioThread (juce::AudioProcessor& processor, double hz, std::function<void (std::int64_t block)> perBlock = {})
+        : HostAudioThread (48000.0, 512)
+    {
+        if (perBlock)
+            beforeBlock = [perBlock] (juce::AudioProcessor&, std::int64_t block) { perBlock (block); };
+
+        add (processor, hz, 0.5f);
+        start();
+    }
+
+    std::int64_t blocks() const noexcept { return getBlocksProcessed(); }
+};
 
 void prepare (AudioPluginAudioProcessor& p, double rate = 48000.0, int block = 512)
 {
@@ -92,12 +107,12 @@ TEST (ProcessorStress, EveryParameterAutomatedWhileTheWindowChangesThemToo)
     auto& parameters = processor->getParameters();
     std::atomic<int> round { 0 };
 
-    AudioThread audio (*processor, toneHz, [&] (int block)
+    AudioThread audio (*processor, toneHz, [&] (std::int64_t block)
     {
         // Host automation: every parameter, every block, on the audio thread.
         for (auto* p : parameters)
             p->setValueNotifyingHost ((float) ((block * 7 + p->getParameterIndex() * 13) % 100) / 99.0f);
-        round = block;
+        round = (int) block;
     });
 
     test::OpenEditor editor (*processor);

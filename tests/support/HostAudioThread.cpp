@@ -1,4 +1,4 @@
-#include "tests/host/HostAudioThread.h"
+#include "tests/support/HostAudioThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,7 +18,7 @@ HostAudioThread::~HostAudioThread()
     stop();
 }
 
-void HostAudioThread::add (juce::AudioPluginInstance& instance, double toneHz, float amplitude, float noiseLevel)
+void HostAudioThread::add (juce::AudioProcessor& instance, double toneHz, float amplitude, float noiseLevel)
 {
     Voice voice;
     voice.instance = &instance;
@@ -32,7 +32,7 @@ void HostAudioThread::add (juce::AudioPluginInstance& instance, double toneHz, f
     voices.push_back (std::move (voice));
 }
 
-void HostAudioThread::remove (juce::AudioPluginInstance& instance)
+void HostAudioThread::remove (juce::AudioProcessor& instance)
 {
     const std::lock_guard<std::mutex> lock (voicesLock);
     voices.erase (std::remove_if (voices.begin(), voices.end(), [&] (const Voice& v) { return v.instance == &instance; }),

@@ -14,8 +14,9 @@
 namespace vk::test
 {
 /** A host's audio thread: one thread that, once per block period (real time), runs one block
-    of a tone through every plug-in instance it has been given, as a host's engine does for
-    the instances of a session, and measures what each processBlock call costs.
+    of a tone through every instance it has been given (plug-ins loaded from their bundles, or
+    processors made in this process), as a host's engine does for the instances of a session,
+    and measures what each processBlock call costs.
 
     add(), remove(), start() and stop() on one controlling thread (the message thread in the
     tests); instances may be added and removed while the thread runs: remove() returns once
@@ -31,15 +32,15 @@ public:
 
     /** The instance gets a sine tone of this frequency and amplitude, plus white noise of
         noiseLevel (0 for none). It must be prepared for the thread's rate and block size. */
-    void add (juce::AudioPluginInstance& instance, double toneHz, float amplitude, float noiseLevel = 0.0f);
-    void remove (juce::AudioPluginInstance& instance);
+    void add (juce::AudioProcessor& instance, double toneHz, float amplitude, float noiseLevel = 0.0f);
+    void remove (juce::AudioProcessor& instance);
 
     void start();
     void stop();
 
     /** Audio thread: called before each block of an instance, with the block's index for
         that instance. */
-    std::function<void (juce::AudioPluginInstance&, std::int64_t block)> beforeBlock;
+    std::function<void (juce::AudioProcessor&, std::int64_t block)> beforeBlock;
 
     /** Blocks processed so far, by all instances together. */
     std::int64_t getBlocksProcessed() const noexcept { return blocksProcessed.load(); }
@@ -62,7 +63,7 @@ public:
 private:
     struct Voice
     {
-        juce::AudioPluginInstance* instance = nullptr;
+        juce::AudioProcessor* instance = nullptr;
         double phaseStep = 0.0, phase = 0.0;
         float amplitude = 0.0f, noiseLevel = 0.0f;
         std::int64_t blocks = 0;
