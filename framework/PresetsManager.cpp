@@ -128,7 +128,7 @@ bool PresetsManager::loadPreset (const juce::File& presetFile)
     // Another plug-in's file (or a damaged one) is refused as a whole: making it the current
     // preset would let the next "save" overwrite it, and clearing the mark would hide the
     // user's unsaved changes.
-    if (xml == nullptr || ! processor.canApplyStateXml (*xml, false))
+    if (xml == nullptr || ! processor.canApplyStateXml (*xml))
         return false;
 
     currentPreset = presetFile;
