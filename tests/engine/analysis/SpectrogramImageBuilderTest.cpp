@@ -366,6 +366,53 @@ TEST_F (Builder, EnhancedPlacesReassignedBinsAndSkipsImplausibleOnes)
     EXPECT_EQ (marks, 2);
 }
 
+// The longest window at the shortest hops: FFT 8192 (L = 8191), Enhanced, speed 100 with
+// double resolution gives 0.0025 s x rate / 2 samples per column, and the hop is that many
+// samples (14 at 11.025 kHz, 10 at 8 kHz). Energy at the window's end belongs to slot
+// roundToInt ((4095 + 4095) / hop) of ceil (8191 / hop) + 1 slots, and shows that many
+// columns later.
+TEST_F (Builder, EnhancedEnergyAtTheEndOfTheLongestWindowShowsAsLateAsItBelongs)
+{
+    static_assert (SpectrogramImageBuilder::maximumTimeSlots >= FFTProcessor::maximumWindowLength + 1,
+                   "the longest window at a hop of one sample fits");
+
+    struct Case
+    {
+        double rate;
+        int hop;
+        int expectedColumn;
+    };
+
+    for (const auto& c : { Case { 11025.0, 14, 585 }, Case { 8000.0, 10, 819 } })
+    {
+        FFTProcessor otherAnalysis;
+        otherAnalysis.stopThread (1000);
+        SpectrogramImageBuilder b (otherAnalysis);
+        b.setScrollMode (false);
+        b.setFloorDb (-100.0f);
+        b.setCeilingDb (0.0f);
+        b.setMaxFrequency (1.0f);
+        b.setImageSize (1000, 32);
+
+        auto marked = makeFrame (8192, c.rate, true, c.hop);
+        marked.bins[1000] = { 1.0f, 4095.0f, 0.0f };
+        const auto empty = makeFrame (8192, c.rate, true, c.hop);
+
+        b.processFrames (&marked, 1);
+        for (int i = 0; i < c.expectedColumn; ++i)
+            b.processFrames (&empty, 1);
+
+        std::set<int> markedColumns;
+        const auto& ring = b.getRingImage();
+        for (int x = 0; x <= c.expectedColumn; ++x)
+            for (int y = 0; y < ring.getHeight(); ++y)
+                if (ring.getPixelAt (x, y) != black)
+                    markedColumns.insert (x);
+
+        EXPECT_EQ (markedColumns, std::set<int> { c.expectedColumn }) << c.rate << " Hz";
+    }
+}
+
 //==============================================================================
 // Bad input: nothing crashes, every pixel is black or a colour of the map.
 TEST_F (Builder, OddImageSizesAndHostileFrames)
