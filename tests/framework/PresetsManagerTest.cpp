@@ -464,15 +464,16 @@ TEST_F (PresetsManagerTest, PresetLocationNamesTheFolderAndRelativePath)
     struct Case
     {
         juce::File file;
+        int rootIndex;
         const char* root;
         const char* path;
     };
 
     const Case cases[] = {
-        { juce::File (folders.factoryPresetsFolder).getChildFile ("F.vkpreset"), "FACTORY", "F.vkpreset" },
-        { userFile ("sub/U.vkpreset"), "USER", "sub/U.vkpreset" },
-        { juce::File (folders.designerPresetsFolder).getChildFile ("a/b/D.vkpreset"), "DESIGNER", "a/b/D.vkpreset" },
-        { vk::test::getTestHome().getChildFile ("Desktop/X.vkpreset"), nullptr, "" },
+        { juce::File (folders.factoryPresetsFolder).getChildFile ("F.vkpreset"), 0, "FACTORY", "F.vkpreset" },
+        { userFile ("sub/U.vkpreset"), 1, "USER", "sub/U.vkpreset" },
+        { juce::File (folders.designerPresetsFolder).getChildFile ("a/b/D.vkpreset"), 2, "DESIGNER", "a/b/D.vkpreset" },
+        { vk::test::getTestHome().getChildFile ("Desktop/X.vkpreset"), -1, nullptr, "" },
     };
 
     for (const auto& c : cases)
@@ -488,7 +489,8 @@ TEST_F (PresetsManagerTest, PresetLocationNamesTheFolderAndRelativePath)
         }
         EXPECT_TRUE (xml.hasAttribute ("path"));
         EXPECT_EQ (xml.getStringAttribute ("path"), c.path);
-        EXPECT_EQ (location.rootIndex, c.root == nullptr ? -1 : location.rootIndex);
+        EXPECT_EQ (location.rootIndex, c.rootIndex) << c.file.getFullPathName();
+        EXPECT_EQ (location.relativePath, c.path) << c.file.getFullPathName();
     }
 }
 
