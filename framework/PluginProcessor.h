@@ -111,11 +111,12 @@ public:
         The caller owns it. */
     virtual juce::XmlElement* createInfoXml();
 
-    /** Any thread: whether setStateFromXml would apply the element in full: it carries this
-        plug-in's tag and a "PARAMS" child (and "Settings" when includeEditorSizeAndSettings),
-        and every parameter value in it that names a parameter of this processor is a finite
-        number. A damaged state is refused as a whole rather than applied in part. */
-    bool canApplyStateXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings) const;
+    /** Any thread: whether setStateFromXml would apply the element: it carries this plug-in's
+        tag and a "PARAMS" child, and every parameter value in it that names a parameter of
+        this processor is a finite number. A damaged state is refused as a whole rather than
+        applied in part; what an element lacks (a parameter, "Data", "Settings") is left as it
+        is. */
+    bool canApplyStateXml (const juce::XmlElement& xml) const;
 
     //==============================================================================
     /** The processor's name without blanks, "_", "-" and ":": the state element's tag. */

@@ -151,7 +151,7 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml (bool includeE
     return xml;
 }
 
-bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings) const
+bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml) const
 {
     const auto tag = getXmlTagName();
     if (tag.isEmpty() || ! xml.hasTagName (tag))
@@ -160,10 +160,6 @@ bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml, bool includ
     // Every state and preset this processor writes has its parameters; one without them is damaged.
     const auto* params = xml.getChildByName (apvts.state.getType());
     if (params == nullptr)
-        return false;
-
-    // A host state always carries the settings (the view state lives there).
-    if (includeEditorSizeAndSettings && xml.getChildByName ("Settings") == nullptr)
         return false;
 
     for (auto* child : params->getChildIterator())
@@ -180,7 +176,7 @@ bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml, bool includ
 
 void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings)
 {
-    if (! canApplyStateXml (xml, includeEditorSizeAndSettings))
+    if (! canApplyStateXml (xml))
         return;
 
     if (includeEditorSizeAndSettings)
@@ -197,29 +193,27 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
                 lockedValues.emplace_back (parameter, apvts.getRawParameterValue (id)->load());
 
         // The new tree holds exactly this processor's parameters, in the live order: a value
-        // from the element (made a legal value of the parameter's range), or the default for
-        // a parameter the element lacks (a state from before it existed). Unknown entries
-        // are dropped. Legal values matter: JUCE leaves a tree value that the parameter
-        // rounds to its current value (0.3 for a switch that is off) in the tree, and the
-        // next saved state would then disagree with the parameter.
+        // from the element (made a legal value of the parameter's range), or the current
+        // value for a parameter the element lacks (a preset or state from before it existed),
+        // as JUCE's replaceState keeps it. Unknown entries are dropped. Legal values matter:
+        // JUCE leaves a tree value that the parameter rounds to its current value (0.3 for a
+        // switch that is off) in the tree, and the next saved state would then disagree with
+        // the parameter.
         auto newState = apvts.copyState();
         for (auto child : newState)
         {
             const auto id = child.getProperty (paramIdAttribute).toString();
             auto* parameter = apvts.getParameter (id);
-            if (parameter == nullptr)
-            {
+            const auto* loaded = parameter != nullptr ? findParamChild (*params, id) : nullptr;
+            if (loaded == nullptr)
                 continue;
+
+            if (auto parsed = parseParameterValue (loaded->getStringAttribute (paramValueAttribute)))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                const auto value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed));
+                child.setProperty (paramValueAttribute, value, nullptr);
             }
-
-            const auto& range = parameter->getNormalisableRange();
-            double value = parameter->convertFrom0to1 (parameter->getDefaultValue());
-
-            if (const auto* loaded = findParamChild (*params, id))
-                if (auto parsed = parseParameterValue (loaded->getStringAttribute (paramValueAttribute)))
-                    value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed));
-
-            child.setProperty (paramValueAttribute, (float) value, nullptr);
         }
 
         apvts.replaceState (newState);
@@ -232,12 +226,11 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
         }
     }
 
-    // "Data" is only written when it holds something, so in a host state its absence means
-    // an empty tree; a preset without it leaves the live data alone.
-    const auto* data = xml.getChildByName ("Data");
-    if (data != nullptr || includeEditorSizeAndSettings)
+    // A state or preset without "Data" (or, for the host, without "Settings") leaves that
+    // live tree as it is.
+    if (const auto* data = xml.getChildByName ("Data"))
     {
-        auto loaded = data != nullptr ? juce::ValueTree::fromXml (*data) : juce::ValueTree (dataTree.getType());
+        auto loaded = juce::ValueTree::fromXml (*data);
         dataTreeLoaded (loaded);
         mergeValueTrees (loaded, dataTree, nullptr);
     }
@@ -284,7 +277,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A damaged blob, or another plug-in's, changes nothing at all: not the parameters, not
     // the locks, not the current preset.
     auto xml = parseXmlFromBinarySafely (data, sizeInBytes);
-    if (xml == nullptr || ! canApplyStateXml (*xml, true))
+    if (xml == nullptr || ! canApplyStateXml (*xml))
         return;
 
     const ScopedHostStateAccess access (*this);
@@ -293,6 +286,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Only a file inside one of the preset folders may become the current preset: a later
     // "save" writes to it. Anything else leaves the current preset as it is.
+    bool keptAnotherPreset = false;
     if (lastPreset != nullptr)
     {
         const auto file = PresetLocation::resolve (presetsManager.getPresetRoots(),
@@ -300,11 +294,18 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
                                                    lastPreset->getStringAttribute ("path"));
         if (file != juce::File())
             presetsManager.setCurrentPresetFile (file);
+        else
+            keptAnotherPreset = presetsManager.getCurrentPresetFile() != juce::File();
     }
 
     setStateFromXml (*xml, true);
 
-    if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
+    // The state's dirty mark speaks of the state's own preset. A preset kept in its place now
+    // holds values that are not its own: it shows as changed, so that "Save" never passes
+    // them off as that preset's.
+    if (keptAnotherPreset)
+        presetsManager.setDirty (true);
+    else if (lastPreset != nullptr && lastPreset->hasAttribute ("dirty"))
         presetsManager.setDirty (lastPreset->getBoolAttribute ("dirty"));
 
     juce::StringArray restoredLocks;

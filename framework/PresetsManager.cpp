@@ -51,12 +51,20 @@ PresetsManager::PresetsManager (PluginProcessor& processorToUse, PresetsFolders 
         messageThreadId = juce::Thread::getCurrentThreadId();
 
     pendingDirtyTimer.startTimer (pendingDirtyPollMs);
+
+    askToReplace = [this] (const juce::File& existingFile, std::function<void (bool)> answer)
+    {
+        askToReplaceWithWarningBox (existingFile, std::move (answer));
+    };
 }
 
 PresetsManager::~PresetsManager()
 {
     pendingDirtyTimer.stopTimer();
     fileChooser.reset();
+
+    // An open overwrite question goes with the manager; its answer then reaches nobody.
+    delete replaceQuestion.getComponent();
 }
 
 void PresetsManager::addListener (Listener* listener)
@@ -120,7 +128,7 @@ bool PresetsManager::loadPreset (const juce::File& presetFile)
     // Another plug-in's file (or a damaged one) is refused as a whole: making it the current
     // preset would let the next "save" overwrite it, and clearing the mark would hide the
     // user's unsaved changes.
-    if (xml == nullptr || ! processor.canApplyStateXml (*xml, false))
+    if (xml == nullptr || ! processor.canApplyStateXml (*xml))
         return false;
 
     currentPreset = presetFile;
@@ -158,7 +166,7 @@ bool PresetsManager::savePreset()
     return writePresetFile (currentPreset, false);
 }
 
-void PresetsManager::savePresetAs (std::function<void (const juce::File&, bool)> onSaved)
+void PresetsManager::savePresetAs (SaveAsCallback onSaved)
 {
     const auto userFolder = toFolder (folders.userPresetsFolder);
     const auto startFolder = currentFolder.isDirectory() ? currentFolder : userFolder;
@@ -173,11 +181,7 @@ void PresetsManager::savePresetAs (std::function<void (const juce::File&, bool)>
     // The chooser dies with this manager, so the callback never runs on a dead one.
     fileChooser->launchAsync (flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
     {
-        const auto chosen = chooser.getResult();
-        const auto written = saveChosenPresetFile (chosen);
-
-        if (chosen != juce::File() && onSaved)
-            onSaved (chosen, written);
+        saveChosenPresetFile (chooser.getResult(), onSaved);
     });
 }
 
@@ -188,22 +192,71 @@ bool PresetsManager::canWritePresetFile (const juce::File& file)
     return file.existsAsFile() && writable (file) && writable (file.getParentDirectory());
 }
 
-bool PresetsManager::saveChosenPresetFile (const juce::File& chosenFile)
+juce::File PresetsManager::getFileToWriteFor (const juce::File& chosenFile) const
+{
+    if (chosenFile == juce::File() || folders.presetExtension.isEmpty() || chosenFile.hasFileExtension (folders.presetExtension))
+        return chosenFile;
+
+    return chosenFile.getSiblingFile (chosenFile.getFileName() + folders.presetExtension);
+}
+
+void PresetsManager::saveChosenPresetFile (const juce::File& chosenFile, SaveAsCallback onSaved)
 {
     if (chosenFile == juce::File())
-        return false;
+        return; // cancelled
 
-    auto file = chosenFile;
+    const auto file = getFileToWriteFor (chosenFile);
 
-    // Without the extension the preset would never show up in the presets menus.
-    if (folders.presetExtension.isNotEmpty() && ! file.hasFileExtension (folders.presetExtension))
-        file = file.getSiblingFile (file.getFileName() + folders.presetExtension);
+    auto save = [this, chosenFile, file, onSaved = std::move (onSaved)]
+    {
+        const auto written = writeChosenPresetFile (file);
 
+        if (onSaved)
+            onSaved (chosenFile, written);
+    };
+
+    // The dialog asked about the name as typed; a file that only the extension names has not
+    // been asked about yet. (A folder of that name is no file to lose: the write fails.)
+    if (file != chosenFile && file.existsAsFile() && askToReplace)
+    {
+        askToReplace (file, [weakThis = juce::WeakReference<PresetsManager> (this), save = std::move (save)] (bool replace)
+        {
+            if (replace && weakThis != nullptr)
+                save();
+        });
+        return;
+    }
+
+    save();
+}
+
+bool PresetsManager::writeChosenPresetFile (const juce::File& file)
+{
     if (const auto userFolder = toFolder (folders.userPresetsFolder);
         userFolder != juce::File() && file.isAChildOf (userFolder))
         currentFolder = file.getParentDirectory();
 
     return writePresetFile (file, true);
+}
+
+void PresetsManager::askToReplaceWithWarningBox (const juce::File& existingFile, std::function<void (bool)> answer)
+{
+    // JUCE's own save dialog asks in these words, so both questions read alike.
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* box = look.createAlertWindow (TRANS ("File already exists"),
+                                        TRANS ("There's already a file called: FLNM").replace ("FLNM", existingFile.getFullPathName())
+                                            + "\n\n" + TRANS ("Are you sure you want to overwrite it?"),
+                                        TRANS ("Overwrite"), TRANS ("Cancel"), {},
+                                        juce::MessageBoxIconType::WarningIcon, 2, nullptr);
+
+    delete replaceQuestion.getComponent(); // an earlier question is closed without an answer
+    replaceQuestion = box;
+
+    // The box deletes itself when answered; "Overwrite" returns 1, "Cancel" and closing 0.
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+    {
+        answer (result == 1);
+    }), true);
 }
 
 bool PresetsManager::isPresetFile (const juce::File& file) const

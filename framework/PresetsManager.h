@@ -81,17 +81,35 @@ public:
         whether a file was written. */
     bool savePreset();
 
+    /** Told whether the file chosen for "save as" was written (chosen is the file as the
+        dialog returned it). */
+    using SaveAsCallback = std::function<void (const juce::File& chosen, bool written)>;
+
     /** Message thread: opens the asynchronous save dialog; the chosen file is handed to
-        saveChosenPresetFile. When a file was chosen, onSaved (if given) learns whether it was
-        written, so that the caller can tell the user about a failure; a cancelled dialog
-        calls nothing. */
-    void savePresetAs (std::function<void (const juce::File& chosen, bool written)> onSaved = {});
+        saveChosenPresetFile. When a file was chosen and the save went ahead, onSaved (if
+        given) learns whether it was written, so that the caller can tell the user about a
+        failure; a cancelled dialog or a declined replacement calls nothing. */
+    void savePresetAs (SaveAsCallback onSaved = {});
 
     /** Message thread: what "save as" does with the file the dialog returned. An empty path
-        (cancelled) does nothing. The preset extension is appended when the name lacks it.
-        A file below the user presets folder makes its folder the next dialog's start.
-        The file is written and then loaded; returns whether it was written. */
-    bool saveChosenPresetFile (const juce::File& chosenFile);
+        (cancelled) does nothing. The preset extension is appended when the name lacks it
+        (getFileToWriteFor); the dialog asked about the name as typed, so when that made a
+        name of an existing file, the user is asked first (askToReplace) and a "no" ends here
+        like a cancelled dialog. A file below the user presets folder makes its folder the next
+        dialog's start. The file is written and then loaded, and onSaved (if given) learns
+        whether it was written: at once, or once the user has agreed to the replacement. */
+    void saveChosenPresetFile (const juce::File& chosenFile, SaveAsCallback onSaved = {});
+
+    /** Any thread: the file that saving under the chosen name writes: the chosen file, with
+        the preset extension appended when its name lacks it (without it the preset would never
+        show up in the presets menus). */
+    juce::File getFileToWriteFor (const juce::File& chosenFile) const;
+
+    /** Message thread: asks whether an existing file may be replaced and hands the answer
+        (true: replace) to the second argument, later or at once. By default a warning box
+        with JUCE's own overwrite question; tests put in an answer of their own. The box
+        closes without an answer when the manager goes. */
+    std::function<void (const juce::File& existingFile, std::function<void (bool replace)> answer)> askToReplace;
 
     /** Any thread: whether a preset could be written over this file: it exists as a file, and
         both it and its folder (which takes the temporary file a save goes through) accept writes
@@ -131,7 +149,11 @@ private:
         PresetsManager& owner;
     };
 
+    void askToReplaceWithWarningBox (const juce::File& existingFile, std::function<void (bool)> answer);
+    bool writeChosenPresetFile (const juce::File& file);
+
     std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::Component::SafePointer<juce::Component> replaceQuestion; // the open overwrite question, if any
     juce::ListenerList<Listener> listeners;
     PluginProcessor& processor;
     PresetsFolders folders;
@@ -146,6 +168,7 @@ private:
     juce::Thread::ThreadID messageThreadId = nullptr; // null: constructed off the message thread
     PendingDirtyTimer pendingDirtyTimer { *this };
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsManager)
 };
 

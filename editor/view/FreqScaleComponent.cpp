@@ -17,8 +17,8 @@ FreqScaleComponent::FreqScaleComponent (FrequencyScale& scale)
 
 FreqScaleComponent::~FreqScaleComponent()
 {
-    // Removal waits for a report in progress on "ima" (the scale calls its listeners under
-    // its lock); no report can start after it. The async updater then cancels a pending rebuild.
+    // Removal waits for a report in progress on "ima"; no report reaches this component after
+    // it. The async updater then cancels a pending rebuild.
     frequencyScale.removeListener (this);
     cancelPendingUpdate();
 }

@@ -1,5 +1,6 @@
 #include "engine/analysis/FrequencyScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vk::nure
@@ -169,9 +170,19 @@ float FrequencyScale::positionToFrequency (float position) const noexcept
     return getState()->positionToFrequency (position, getScaleType());
 }
 
-void FrequencyScale::setRange (float minHz, float maxHz)
+bool FrequencyScale::setRange (float minHz, float maxHz)
 {
-    auto newState = makeState (sanitiseFrequency (minHz), sanitiseFrequency (maxHz));
+    const auto lo = sanitiseFrequency (minHz);
+    const auto hi = sanitiseFrequency (maxHz);
+
+    {
+        // Only "ima" sets the range, so the state read here is the one in use.
+        const auto current = getState();
+        if (juce::approximatelyEqual (current->minFrequency, lo) && juce::approximatelyEqual (current->maxFrequency, hi))
+            return false;
+    }
+
+    auto newState = makeState (lo, hi);
 
     {
         const juce::SpinLock::ScopedLockType lock (stateLock);
@@ -180,6 +191,7 @@ void FrequencyScale::setRange (float minHz, float maxHz)
 
     newState.reset(); // the previous state goes here, outside the lock (or later, with its last reader)
     notifyListeners();
+    return true;
 }
 
 bool FrequencyScale::setScaleType (int newType)
@@ -191,8 +203,63 @@ bool FrequencyScale::setScaleType (int newType)
     return true;
 }
 
+void FrequencyScale::addListener (Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> lock (listenerLock);
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void FrequencyScale::removeListener (Listener* listener)
+{
+    std::unique_lock<std::mutex> lock (listenerLock);
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+
+    // No new call to it can start now; one running on another thread is waited for (a call
+    // running on this thread is the caller itself, removing its own listener).
+    const auto self = std::this_thread::get_id();
+    callFinished.wait (lock, [this, listener, self]
+    {
+        return std::none_of (runningCalls.begin(), runningCalls.end(), [listener, self] (const auto& call)
+        {
+            return call.first == listener && call.second != self;
+        });
+    });
+}
+
 void FrequencyScale::notifyListeners()
 {
-    listeners.call ([] (Listener& l) { l.frequencyScaleChanged(); });
+    // Called without the lock: a listener on "ima" may wait for the message thread, which may
+    // be adding, removing or calling listeners meanwhile. Each listener is called once if it
+    // is still listening when its turn comes.
+    std::vector<Listener*> toCall;
+    {
+        const std::lock_guard<std::mutex> lock (listenerLock);
+        toCall = listeners;
+    }
+
+    const auto self = std::this_thread::get_id();
+
+    for (auto* listener : toCall)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (listenerLock);
+            if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+                continue; // removed meanwhile
+
+            runningCalls.emplace_back (listener, self);
+        }
+
+        listener->frequencyScaleChanged();
+
+        {
+            const std::lock_guard<std::mutex> lock (listenerLock);
+            runningCalls.erase (std::find (runningCalls.begin(), runningCalls.end(), std::make_pair (listener, self)));
+        }
+        callFinished.notify_all();
+    }
 }
 } // namespace vk::nure

@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vk::nure
@@ -98,25 +102,36 @@ public:
     int getTableSize() const { return getState()->tableSize; }
 
     //==============================================================================
-    /** Image thread "ima" (or any single writer thread): stores the range,
-        rebuilds knee and tables aside, swaps them in, then notifies the
-        listeners on the calling thread. Non-finite values count as 0; values
-        are kept inside 0 .. maximumFrequency. */
-    void setRange (float minHz, float maxHz);
+    /** Image thread "ima" (or any single writer thread). Non-finite values count
+        as 0; values are kept inside 0 .. maximumFrequency. When that range is
+        approximately the one in use, nothing happens and false is returned;
+        otherwise the range is stored, knee and tables are rebuilt aside and
+        swapped in, the listeners are notified on the calling thread, and true is
+        returned. */
+    bool setRange (float minHz, float maxHz);
 
     /** Message thread: stores the type; when it changed, notifies the listeners
         on the calling thread and returns true. The tables are not rebuilt. */
     bool setScaleType (int newType);
 
-    /** Any thread. A listener must remove itself before it is destroyed; removal
-        waits for a notification that is running on another thread. */
-    void addListener (Listener* listener) { listeners.add (listener); }
-    void removeListener (Listener* listener) { listeners.remove (listener); }
+    /** Any thread. Listeners are called without any lock held, so a listener may
+        wait for another thread (or add and remove listeners) in its callback.
+        A listener must remove itself before it is destroyed: no call reaches it
+        once removeListener has returned, which waits for a call to it that is
+        running on another thread at that moment. */
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
 
 private:
     void notifyListeners();
 
-    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+    // The listeners, and the calls running on each thread (listener, thread),
+    // guarded by listenerLock, which is never held while a listener is called.
+    std::mutex listenerLock;
+    std::condition_variable callFinished;
+    std::vector<Listener*> listeners;
+    std::vector<std::pair<Listener*, std::thread::id>> runningCalls;
+
     std::atomic<int> scaleType { linear };
 
     mutable juce::SpinLock stateLock; // held only to copy or swap the pointer

@@ -36,8 +36,10 @@ class ReassignedPlacement
 public:
     using Code = LevelCodeTable::Code;
 
-    /** Slots beyond this count are not kept (a hop far below the window). */
-    static constexpr int maximumSlots = 512;
+    /** The most slots a frame can need: ceil (L / hop) + 1 for the longest window the
+        analysis makes (8191 samples) at a hop of one sample. Larger counts come only from
+        frames no analysis made, and are limited to this. */
+    static constexpr int maximumSlots = 8192;
 
     struct Job
     {

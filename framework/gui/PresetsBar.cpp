@@ -230,20 +230,21 @@ void PresetsBar::handlePresetsMenuResult (int itemId)
 
 void PresetsBar::launchSaveAsDialog()
 {
-    presetsManager->savePresetAs ([safeThis = juce::Component::SafePointer<PresetsBar> (this)] (const juce::File& chosen, bool written)
-    {
-        if (safeThis != nullptr && ! written)
-            safeThis->reportSaveAsFailure (chosen);
-    });
+    presetsManager->savePresetAs (makeSaveAsReport());
 }
 
 void PresetsBar::saveChosenPresetFile (const juce::File& chosenFile)
 {
-    if (chosenFile == juce::File())
-        return;
+    presetsManager->saveChosenPresetFile (chosenFile, makeSaveAsReport());
+}
 
-    if (! presetsManager->saveChosenPresetFile (chosenFile))
-        reportSaveAsFailure (chosenFile);
+PresetsManager::SaveAsCallback PresetsBar::makeSaveAsReport()
+{
+    return [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (const juce::File& chosen, bool written)
+    {
+        if (safeThis != nullptr && ! written)
+            safeThis->reportSaveAsFailure (chosen);
+    };
 }
 
 void PresetsBar::reportSaveAsFailure (const juce::File& chosenFile)

@@ -77,6 +77,9 @@ public:
         nothing; otherwise the manager writes and loads it, and a failed write is reported. */
     void saveChosenPresetFile (const juce::File& chosenFile);
 
+    /** Reports a "save as" whose file could not be written (while this bar lives). */
+    PresetsManager::SaveAsCallback makeSaveAsReport();
+
     /** The name a preset file is shown under: its file name without the last extension. */
     static juce::String getPresetName (const juce::File& presetFile);
 

@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +87,73 @@ void* countedAllocationOrThrow (std::size_t size, std::size_t alignment)
 [[gnu::noinline]] void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 [[gnu::noinline]] void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+
+//==============================================================================
+// Wait counting: every call of a function through which a thread can be made to wait for
+// another (locks, semaphores, sleeps, yields) made on a thread while it is counting is
+// recorded, so a test can prove that the audio path never waits. Condition variables wait
+// with their mutex locked, so they are counted through the mutex. The real functions are
+// found behind these (the C library's, or a sanitizer's in front of them).
+namespace
+{
+thread_local bool countingWaits = false;
+thread_local int waitsCounted = 0;
+thread_local const char* firstWait = nullptr;
+
+struct ScopedWaitCounter
+{
+    ScopedWaitCounter() { waitsCounted = 0; firstWait = nullptr; countingWaits = true; }
+    ~ScopedWaitCounter() { countingWaits = false; }
+    int count() const { return waitsCounted; }
+    const char* first() const { return firstWait != nullptr ? firstWait : "none"; }
+};
+
+void noteWait (const char* name) noexcept
+{
+    if (! countingWaits)
+        return;
+
+    ++waitsCounted;
+    if (firstWait == nullptr)
+        firstWait = name;
+}
+
+template <typename Function>
+Function findRealFunction (std::atomic<void*>& cache, const char* name) noexcept
+{
+    auto* f = cache.load (std::memory_order_acquire);
+    if (f == nullptr)
+    {
+        f = dlsym (RTLD_NEXT, name);
+        cache.store (f, std::memory_order_release);
+    }
+    return reinterpret_cast<Function> (f);
+}
+} // namespace
+
+#define NURE_COUNTED_WAIT(name, parameters, arguments, ...)                        \
+    extern "C" int name parameters __VA_ARGS__                                      \
+    {                                                                               \
+        noteWait (#name);                                                           \
+        static std::atomic<void*> real { nullptr };                                 \
+        return findRealFunction<int (*) parameters> (real, #name) arguments;        \
+    }
+
+NURE_COUNTED_WAIT (pthread_mutex_lock, (pthread_mutex_t* m), (m), noexcept)
+NURE_COUNTED_WAIT (pthread_mutex_timedlock, (pthread_mutex_t* m, const timespec* t), (m, t), noexcept)
+NURE_COUNTED_WAIT (pthread_mutex_clocklock, (pthread_mutex_t* m, clockid_t c, const timespec* t), (m, c, t), noexcept)
+NURE_COUNTED_WAIT (pthread_rwlock_rdlock, (pthread_rwlock_t* l), (l), noexcept)
+NURE_COUNTED_WAIT (pthread_rwlock_wrlock, (pthread_rwlock_t* l), (l), noexcept)
+NURE_COUNTED_WAIT (pthread_spin_lock, (pthread_spinlock_t* l), (l), noexcept)
+NURE_COUNTED_WAIT (sem_wait, (sem_t* s), (s))
+NURE_COUNTED_WAIT (sem_timedwait, (sem_t* s, const timespec* t), (s, t))
+NURE_COUNTED_WAIT (sem_clockwait, (sem_t* s, clockid_t c, const timespec* t), (s, c, t))
+NURE_COUNTED_WAIT (nanosleep, (const timespec* t, timespec* rest), (t, rest))
+NURE_COUNTED_WAIT (clock_nanosleep, (clockid_t c, int flags, const timespec* t, timespec* rest), (c, flags, t, rest))
+NURE_COUNTED_WAIT (usleep, (useconds_t us), (us))
+NURE_COUNTED_WAIT (sched_yield, (void), (), noexcept)
+
+#undef NURE_COUNTED_WAIT
 
 //==============================================================================
 using vk::nure::AudioPluginAudioProcessor;
@@ -209,30 +287,43 @@ TEST (AudioPluginAudioProcessor, SuspendedOrFrozenItOnlyPassesAudioThrough)
 
 TEST (AudioPluginAudioProcessor, StereoIsAnalysedAsTheAverageAndMonoDirectly)
 {
-    PreparedProcessor stereo (48000.0, 2048, 2);
-    juce::AudioBuffer<float> b (2, 2047);
-    for (int i = 0; i < 2047; ++i)
+    // A sine of amplitude A centred on bin 43 (43 x 48000 / 2048 Hz) reads A x 2047 / 2048
+    // with the default FFT size of 2048. Left and right of each case, in multiples of the sine,
+    // and the average's amplitude.
+    struct Case
     {
-        const float s = (float) std::sin (twoPi * 1000.0 * i / 48000.0);
-        b.setSample (0, i, s);
-        b.setSample (1, i, -s); // L = -R: the average is silence
+        float left, right, average;
+    };
+
+    for (const auto& c : { Case { 1.0f, -1.0f, 0.0f }, Case { 1.0f, 1.0f, 1.0f }, Case { 1.0f, 0.0f, 0.5f }, Case { 0.8f, 0.4f, 0.6f } })
+    {
+        PreparedProcessor stereo (48000.0, 2048, 2);
+        juce::AudioBuffer<float> b (2, 2047);
+        for (int i = 0; i < 2047; ++i)
+        {
+            const float s = (float) std::sin (twoPi * 43.0 * i / 2048.0);
+            b.setSample (0, i, c.left * s);
+            b.setSample (1, i, c.right * s);
+        }
+        stereo.processor.processBlock (b, stereo.midi);
+        stereo.processor.fftProcessor.applyPendingSettings();
+        auto frames = stereo.drainFrames (2047);
+        ASSERT_EQ (frames.size(), 1u);
+        EXPECT_NEAR (frames[0].bins[43].magnitude, c.average * 2047.0 / 2048.0, 2.0e-4) << c.left << " and " << c.right;
+        if (c.average == 0.0f)
+            for (const auto& bin : frames[0].bins)
+                ASSERT_EQ (bin.magnitude, 0.0f);
     }
-    stereo.processor.processBlock (b, stereo.midi);
-    stereo.processor.fftProcessor.applyPendingSettings();
-    auto frames = stereo.drainFrames (2047);
-    ASSERT_EQ (frames.size(), 1u);
-    for (const auto& bin : frames[0].bins)
-        ASSERT_EQ (bin.magnitude, 0.0f);
 
     PreparedProcessor mono (48000.0, 2048, 1);
     juce::AudioBuffer<float> m (1, 2047);
     for (int i = 0; i < 2047; ++i)
-        m.setSample (0, i, (float) std::sin (twoPi * 1000.0 * i / 48000.0));
+        m.setSample (0, i, (float) std::sin (twoPi * 43.0 * i / 2048.0));
     mono.processor.processBlock (m, mono.midi);
     mono.processor.fftProcessor.applyPendingSettings();
-    frames = mono.drainFrames (2047);
+    const auto frames = mono.drainFrames (2047);
     ASSERT_EQ (frames.size(), 1u);
-    EXPECT_GT (frames[0].bins[43].magnitude, 0.5f);
+    EXPECT_NEAR (frames[0].bins[43].magnitude, 2047.0 / 2048.0, 2.0e-4);
 }
 
 TEST (AudioPluginAudioProcessor, FftSizeParameterRequestsTheWindowLength)
@@ -400,6 +491,41 @@ TEST (AllocationCounter, CountsEveryFormOfNew)
     EXPECT_EQ (reinterpret_cast<std::uintptr_t> (allocationSink) % alignof (CacheLineAligned), 0u);
 }
 
+TEST (WaitCounter, CountsEveryFormOfWaiting)
+{
+    struct Case
+    {
+        const char* name;
+        void (*wait)();
+    };
+    const Case cases[] = {
+        { "std::mutex", [] { std::mutex m; const std::lock_guard<std::mutex> lock (m); } },
+        { "juce::CriticalSection", [] { juce::CriticalSection c; const juce::ScopedLock lock (c); } },
+        { "condition variable", [] { std::mutex m; std::condition_variable cv; std::unique_lock<std::mutex> lock (m); cv.wait_for (lock, std::chrono::microseconds (10)); } },
+        { "juce::WaitableEvent", [] { juce::WaitableEvent e; e.signal(); e.wait (10); } },
+        { "semaphore", [] { sem_t s; sem_init (&s, 0, 1); sem_wait (&s); sem_destroy (&s); } },
+        { "sleep", [] { std::this_thread::sleep_for (std::chrono::microseconds (10)); } },
+        { "juce::Thread::sleep", [] { juce::Thread::sleep (0); } },
+        { "yield", [] { std::this_thread::yield(); } },
+        { "shared mutex", [] { pthread_rwlock_t l = PTHREAD_RWLOCK_INITIALIZER; pthread_rwlock_rdlock (&l); pthread_rwlock_unlock (&l); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScopedWaitCounter counter;
+        c.wait();
+        EXPECT_GE (counter.count(), 1) << c.name;
+    }
+
+    ScopedWaitCounter counter;
+    std::atomic<int> flag { 0 };
+    flag.store (1);
+    EXPECT_EQ (counter.count(), 0) << "atomics are no waits";
+}
+
+// The host's audio thread runs blocks while "ana" analyses them, applies new sizes under the
+// settings lock and the message thread changes the size and mode: a block allocates nothing
+// and never calls anything through which it could be made to wait for another thread.
 TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)
 {
     PreparedProcessor t (48000.0, 512, 2);
@@ -408,22 +534,40 @@ TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)
     auto* fftSize = t.processor.apvts.getParameter ("fftSize");
     auto* mode = t.processor.apvts.getParameter ("mode");
 
-    auto buffer = noiseBuffer (2, 512, 8);
-    int allocations = 0;
-    for (int block = 0; block < 2000; ++block)
-    {
-        if (block % 100 == 0)
-        {
-            fftSize->setValueNotifyingHost ((float) ((block / 100) % 6) / 9.0f);
-            mode->setValueNotifyingHost ((float) ((block / 100) % 2));
-        }
+    std::atomic<int> blocksDone { 0 };
+    int allocations = 0, waits = 0;
+    const char* firstWait = "none";
 
-        ScopedAllocationCounter counter;
-        t.processor.processBlock (buffer, t.midi);
-        allocations += counter.count();
+    std::thread audio ([&]
+    {
+        auto buffer = noiseBuffer (2, 512, 8);
+        for (int block = 0; block < 2000; ++block)
+        {
+            {
+                ScopedAllocationCounter allocationCounter;
+                ScopedWaitCounter waitCounter;
+                t.processor.processBlock (buffer, t.midi);
+                allocations += allocationCounter.count();
+                waits += waitCounter.count();
+                if (waitCounter.count() > 0 && waits == waitCounter.count())
+                    firstWait = waitCounter.first();
+            }
+            blocksDone = block + 1;
+            std::this_thread::sleep_for (std::chrono::microseconds (50)); // as a host's callbacks come
+        }
+    });
+
+    // Changes while blocks run: the audio thread meets new requests and a busy "ana".
+    for (int change = 0; blocksDone < 2000; ++change)
+    {
+        fftSize->setValueNotifyingHost ((float) (change % 6) / 9.0f);
+        mode->setValueNotifyingHost ((float) (change % 2));
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
 
+    audio.join();
     EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (waits, 0) << "first: " << firstWait;
 }
 
 TEST (AudioPluginAudioProcessor, EngineStartsWithTheParameterDefaults)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 namespace vk::pluginCore
@@ -151,6 +152,63 @@ TEST_F (LocalisedStringsTest, LanguageCodesAreExact)
     {
         EXPECT_FALSE (manager.setLanguage (code)) << code;
         EXPECT_EQ (juce::translate ("Cancel"), "Cancel") << code;
+    }
+}
+
+// Every text the system looks up, in each built-in language (null: no entry, the key shows).
+TEST_F (LocalisedStringsTest, EveryLookedUpTextInEveryLanguage)
+{
+    struct Row
+    {
+        const char* key;
+        const char* en;
+        const char* fr;
+        const char* es;
+        const char* pt;
+    };
+
+    const Row table[] = {
+        { "version", "version", "version", "versión", "versão" },
+        { "close", "close", "fermer", "cerrar", "fechar" },
+        { "An update is available", "An update is available", nullptr,
+          "\xE2\x80\xAF" "Hay una actualización disponible", nullptr },
+        { "proceed to download page", "proceed to download page", "visiter la page de téléchargement",
+          "ver página de descarga", "continuar para a página de download" },
+        { "Save Preset", "Save Preset", "Enregistrement d'un preset", "Guardar como Preset", "Salvar como Preset" },
+        { "Save", "Save", "Enregistrer", "Guardar", "Salvar" },
+        { "Save as", "Save as", "Enregistrer sous", "Guardar como", "Salvar como" },
+        { "Show presets location", "Show presets location", "Ouvrir le dossier preset", "Abrir la carpeta presets", "Mostrar pasta preset" },
+        { "Reveal in the explorer", "Reveal in the explorer", "Afficher dans l'Explorateur", "Mostrar en el Explorador", "Mostrar no explorer" },
+        { "On", "On", "On", "On", "On" },
+        { "Off", "Off", "Off", "Off", "Off" },
+        { "on", "on", "on", "on", "on" },
+        { "off", "off", "off", "off", "off" },
+        { "yes", "yes", "oui", "si", "sim" },
+        { "no", "no", "non", "no", "não" },
+        { "OK", "OK", "OK", "OK", "OK" },
+        { "Cancel", "Cancel", "Annuler", "Cancelar", "Cancelar" },
+        { "New Folder", "New Folder", "Nouveau Dossier", "Nueva Carpeta", "Nova Pasta" },
+        { "Cut", "Cut", "Couper", "Cortar", "Cortar" },
+        { "Copy", "Copy", "Copier", "Copiar", "Copiar" },
+        { "Paste", "Paste", "Coller", "Pegar", "Colar" },
+        { "Delete", "Delete", "Effacer", "Borrar", "Apagar" },
+        { "Select All", "Select All", "Sélectionner Tout", "Seleccionar Todo", "Selecionar Tudo" },
+    };
+    static_assert (std::size (table) == 23);
+
+    LocalisedStringsManager manager;
+    for (const auto* code : { "en", "fr", "es", "pt" })
+    {
+        ASSERT_TRUE (manager.setLanguage (code)) << code;
+
+        for (const auto& row : table)
+        {
+            const auto* text = juce::String (code) == "en" ? row.en
+                             : juce::String (code) == "fr" ? row.fr
+                             : juce::String (code) == "es" ? row.es
+                                                           : row.pt;
+            EXPECT_EQ (juce::translate (row.key), utf8 (text != nullptr ? text : row.key)) << code << ": " << row.key;
+        }
     }
 }
 

@@ -122,6 +122,76 @@ TEST (PluginProcessor, BypassDelaysByTheReportedLatency)
     EXPECT_EQ (ones.getSample (0, 20), 1.0f);
 }
 
+// The line is rebuilt when a later preparation needs a longer delay: a delay beyond the old
+// line's capacity would otherwise be cut to it.
+TEST (PluginProcessor, BypassDelayLineGrowsForALargerLatency)
+{
+    LatentProcessor p;
+    p.maximumLatency = 8;
+    p.prepareToPlay (48000.0, 64);
+    p.maximumLatency = 40;
+    p.prepareToPlay (48000.0, 64);
+    p.setLatencySamples (40);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            buffer.setSample (ch, i, (float) (i + 1));
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (buffer, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (buffer.getSample (ch, 39), 0.0f) << ch;
+        EXPECT_EQ (buffer.getSample (ch, 40), 1.0f) << ch;
+        EXPECT_EQ (buffer.getSample (ch, 63), 24.0f) << ch;
+    }
+}
+
+// The line has the channels of the layout it was prepared for; a bypassed block with more
+// channels delays those and passes the others unchanged.
+TEST (PluginProcessor, BypassWithMoreChannelsThanPreparedDelaysOnlyThePreparedOnes)
+{
+    LatentProcessor p;
+    p.maximumLatency = 16;
+    p.setPlayConfigDetails (1, 1, 48000.0, 32); // one channel
+    p.prepareToPlay (48000.0, 32);
+    p.setLatencySamples (3);
+
+    juce::AudioBuffer<float> buffer (4, 32);
+    for (int ch = 0; ch < 4; ++ch)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (ch, i, (float) (i + 1 + 100 * ch));
+    juce::MidiBuffer midi;
+    p.processBlockBypassed (buffer, midi);
+
+    EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 3), 1.0f);
+    EXPECT_EQ (buffer.getSample (0, 31), 29.0f);
+    for (int ch = 1; ch < 4; ++ch)
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), (float) (i + 1 + 100 * ch)) << "channel " << ch << " sample " << i;
+}
+
+TEST (PluginProcessor, BetaVersionTexts)
+{
+    struct BetaProcessor : StateTestProcessor
+    {
+        bool isBeta() override { return true; }
+        int getBetaNumber() override { return number; }
+        int number = 0;
+    };
+
+    BetaProcessor p;
+    EXPECT_EQ (p.getVersionString (false), "1.1.0 beta");
+    EXPECT_EQ (p.getVersionString (true), "1.1.0beta");
+    p.number = 3;
+    EXPECT_EQ (p.getVersionString (false), "1.1.0 beta 3");
+    EXPECT_EQ (p.getVersionString (true), "1.1.0beta3");
+    EXPECT_TRUE (p.getAboutText().contains (" Beta \n\n")) << p.getAboutText();
+    EXPECT_TRUE (p.getAboutText().contains ("1.1.0 beta 3  (")) << p.getAboutText();
+}
+
 TEST (PluginProcessor, VersionAndTagTexts)
 {
     StateTestProcessor p;

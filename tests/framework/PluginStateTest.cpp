@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
@@ -305,6 +306,7 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     if (c.root != nullptr)
         lastPreset->setAttribute ("root", c.root);
     lastPreset->setAttribute ("path", c.path);
+    lastPreset->setAttribute ("dirty", "0");
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*xml, blob);
 
@@ -314,6 +316,10 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     const auto expected = c.expectedBelowFolders != nullptr ? base.getChildFile (c.expectedBelowFolders) : before;
     EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), expected);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f) << "the rest of the state still applies";
+
+    // The state's clean mark belongs to its own preset; the one kept in its place now holds
+    // other values, and "Save" must not pass them off as its own.
+    EXPECT_EQ (target.presetsManager.isDirty(), c.expectedBelowFolders == nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (
@@ -429,21 +435,102 @@ TEST_P (BadHostData, AppliesInFullOrChangesNothing)
 INSTANTIATE_TEST_SUITE_P (, BadHostData, ::testing::ValuesIn (badBlobCases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
-TEST_F (PluginState, MissingParameterTakesItsDefault)
+// A state or preset from before a parameter existed leaves that parameter as it is.
+TEST_F (PluginState, MissingParameterKeepsItsCurrentValue)
 {
     target.setParameter ("colourMap", 99.0f);
     target.restoreState (editedText (source.saveState(), "id=\"colourMap\"", "id=\"someOtherParameter\""));
 
-    EXPECT_FLOAT_EQ (target.getParameter ("colourMap"), 0.0f);
+    EXPECT_FLOAT_EQ (target.getParameter ("colourMap"), 99.0f);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
-    EXPECT_FALSE (blobText (target.saveState()).contains ("someOtherParameter"));
+    const auto saved = blobText (target.saveState());
+    EXPECT_FALSE (saved.contains ("someOtherParameter"));
+    EXPECT_TRUE (saved.contains ("<PARAM id=\"colourMap\" value=\"99.0\"/>")) << saved;
+
+    // The same for a preset.
+    auto preset = source.createStateXml (false);
+    preset->getChildByName ("PARAMS")->removeChildElement (preset->getChildByName ("PARAMS")->getChildByAttribute ("id", "speed"), true);
+    target.setParameter ("speed", 12.5f);
+    target.setParameter ("floor", -1.0f);
+    target.setStateFromXml (*preset, false);
+    EXPECT_FLOAT_EQ (target.getParameter ("speed"), 12.5f);
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+}
+
+// What a host state lacks stays as it is; the rest is applied.
+TEST_F (PluginState, HostStateWithoutSettingsOrDataAppliesTheRest)
+{
+    for (const auto* missing : { "Settings", "Data" })
+    {
+        StateTestProcessor live { folders };
+        live.settingsTree.getChildWithName ("UIVIEW").setProperty ("NORMAL_BOUNDS", "0 0 640 480", nullptr);
+        live.dataTree.setProperty ("mine", 7, nullptr);
+        const auto liveSettings = live.settingsTree.createCopy();
+        const auto liveData = live.dataTree.createCopy();
+
+        auto xml = juce::parseXML (blobText (source.saveState()));
+        xml->deleteAllChildElementsWithTagName (missing);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        live.restoreState (blob);
+
+        EXPECT_FLOAT_EQ (live.getParameter ("floor"), -60.0f) << missing;
+        EXPECT_EQ (live.editorWidth, 800) << missing;
+        EXPECT_TRUE (live.resetPending.load()) << missing;
+        EXPECT_TRUE (live.settingsTree.isEquivalentTo (juce::String (missing) == "Settings" ? liveSettings : source.settingsTree)) << missing;
+        EXPECT_TRUE (live.dataTree.isEquivalentTo (juce::String (missing) == "Data" ? liveData : source.dataTree)) << missing;
+    }
 }
 
 //==============================================================================
 // Random damage: two processors that differ everywhere a state reaches get the same
-// damaged blob. Either neither changes at all, or both end up in the same state (the blob
-// applied in full); anything else is a half-applied restore.
-TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
+// damaged blob. Either neither changes at all, or both take every part that the blob carries
+// (a parameter, the settings, the data) alike while each keeps its own value of every part the
+// blob lacks; anything else is a half-applied restore.
+namespace
+{
+/** A saved state, part by part. */
+struct StateParts
+{
+    explicit StateParts (const juce::MemoryBlock& state)
+    {
+        const auto xml = juce::parseXML (blobText (state));
+        if (xml == nullptr)
+            return;
+
+        if (const auto* params = xml->getChildByName ("PARAMS"))
+            for (const auto* param : params->getChildIterator())
+                parameters[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+
+        const auto text = [&xml] (const char* tag)
+        {
+            const auto* child = xml->getChildByName (tag);
+            return child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
+        };
+
+        settings = text ("Settings");
+        data = text ("Data");
+        rest = xml->getStringAttribute ("pluginEditorWidth", "-") + "x" + xml->getStringAttribute ("pluginEditorHeight", "-")
+             + " locks " + xml->getStringAttribute ("lockedParams") + " " + text ("lastPreset");
+    }
+
+    std::map<juce::String, juce::String> parameters;
+    juce::String settings, data, rest;
+};
+
+/** Whether the parameter named id is carried by the element, as a restore looks for it. */
+bool carriesParameter (const juce::XmlElement& xml, const juce::String& id)
+{
+    if (const auto* params = xml.getChildByName ("PARAMS"))
+        for (const auto* param : params->getChildIterator())
+            if (param->hasTagName ("PARAM") && param->getStringAttribute ("id") == id)
+                return true;
+
+    return false;
+}
+} // namespace
+
+TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
 {
     const auto valid = source.saveState();
 
@@ -454,11 +541,15 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
     a.setParameter ("fftSize", 1.0f);
     a.setParameter ("colourMap", 7.0f);
     a.editorWidth = 500;
+    a.settingsTree.getChildWithName ("UIVIEW").setProperty ("NORMAL_BOUNDS", "0 0 500 400", nullptr);
+    a.dataTree.setProperty ("who", "a", nullptr);
     b.setParameter ("floor", -120.0f);
     b.setParameter ("speed", 90.0f);
     b.setParameter ("fftSize", 2.0f);
     b.setParameter ("colourMap", 100.0f);
     b.editorHeight = 700;
+    b.settingsTree.getChildWithName ("UIVIEW").setProperty ("NORMAL_BOUNDS", "0 0 900 700", nullptr);
+    b.dataTree.setProperty ("who", "b", nullptr);
     for (auto* p : { &a, &b })
     {
         p->presetsManager.setCurrentPresetFile (juce::File (folders.factoryPresetsFolder).getChildFile ("Same.vkpreset"));
@@ -467,6 +558,7 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
 
     const auto startA = a.saveState(), startB = b.saveState();
     ASSERT_NE (startA, startB);
+    const StateParts startPartsA (startA), startPartsB (startB);
 
     auto resetToStart = [] (StateTestProcessor& p, const juce::MemoryBlock& start)
     {
@@ -479,7 +571,7 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
     std::mt19937 random (20251213);
     auto randomInt = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
-    int applied = 0, ignored = 0;
+    int applied = 0, ignored = 0, partial = 0;
     const int headerAndText = (int) valid.getSize();
 
     for (int iteration = 0; iteration < 3000; ++iteration)
@@ -523,18 +615,51 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyInFullOrChangeNothing)
         b.setStateInformation (damaged.getData(), (int) damaged.getSize());
 
         const auto afterA = a.saveState(), afterB = b.saveState();
-        const bool unchanged = afterA == startA && afterB == startB && ! a.resetPending && ! b.resetPending;
-        const bool fullyApplied = afterA == afterB && a.resetPending && b.resetPending;
+        const auto context = [&]
+        {
+            return "iteration " + juce::String (iteration) + "\n" + blobText (damaged) + "\nA: " + blobText (afterA)
+                 + "\nB: " + blobText (afterB);
+        };
 
-        ASSERT_TRUE (unchanged || fullyApplied)
-            << "iteration " << iteration << "\n" << blobText (damaged) << "\nA: " << blobText (afterA)
-            << "\nB: " << blobText (afterB);
+        if (afterA == startA && afterB == startB && ! a.resetPending && ! b.resetPending)
+        {
+            ++ignored;
+            continue;
+        }
 
-        (unchanged ? ignored : applied)++;
+        ASSERT_TRUE (a.resetPending && b.resetPending) << context();
+        const auto element = juce::AudioProcessor::getXmlFromBinary (damaged.getData(), (int) damaged.getSize());
+        ASSERT_NE (element, nullptr) << context();
+
+        const StateParts partsA (afterA), partsB (afterB);
+        ASSERT_EQ (partsA.rest, partsB.rest) << context();
+
+        for (const auto& [id, valueA] : partsA.parameters)
+        {
+            if (carriesParameter (*element, id))
+                ASSERT_EQ (valueA, partsB.parameters.at (id)) << id << "\n" << context();
+            else
+                ASSERT_TRUE (valueA == startPartsA.parameters.at (id) && partsB.parameters.at (id) == startPartsB.parameters.at (id))
+                    << id << "\n" << context();
+        }
+
+        if (element->getChildByName ("Settings") != nullptr)
+            ASSERT_EQ (partsA.settings, partsB.settings) << context();
+        else
+            ASSERT_TRUE (partsA.settings == startPartsA.settings && partsB.settings == startPartsB.settings) << context();
+
+        if (element->getChildByName ("Data") != nullptr)
+            ASSERT_EQ (partsA.data, partsB.data) << context();
+        else
+            ASSERT_TRUE (partsA.data == startPartsA.data && partsB.data == startPartsB.data) << context();
+
+        ++applied;
+        partial += afterA != afterB ? 1 : 0;
     }
 
     EXPECT_GT (applied, 100);
     EXPECT_GT (ignored, 100);
+    EXPECT_GT (partial, 0) << "some blobs lacked a part";
 }
 } // namespace vk::pluginCore
 

@@ -30,6 +30,15 @@ protected:
 
     juce::File userFile (const juce::String& relative) const { return juce::File (folders.userPresetsFolder).getChildFile (relative); }
 
+    /** "Save as" with the file the dialog returned: whether it was written, or nothing when
+        the save did not go ahead (yet). */
+    std::optional<bool> saveAs (const juce::File& chosen)
+    {
+        std::optional<bool> written;
+        manager.saveChosenPresetFile (chosen, [&written] (const juce::File&, bool w) { written = w; });
+        return written;
+    }
+
     PresetsFolders folders = test::makeTestPresetsFolders();
     StateTestProcessor processor { folders };
     PresetsManager& manager = processor.presetsManager;
@@ -321,7 +330,7 @@ TEST_P (FailingWrites, SaveAsFailureKeepsEditsMarkAndCurrentPreset)
         ASSERT_TRUE (diskFull->applied);
     }
 
-    EXPECT_FALSE (manager.saveChosenPresetFile (target));
+    EXPECT_EQ (saveAs (target), std::optional<bool> (false));
 
     EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -33.0f) << "the old file was not loaded over the edits";
     EXPECT_TRUE (manager.isDirty());
@@ -374,7 +383,7 @@ TEST_P (SaveAsChosenFile, WritesLoadsAndRemembersTheUserSubFolder)
     processor.setParameter ("floor", -12.0f);
     listener.events.clear();
 
-    ASSERT_TRUE (manager.saveChosenPresetFile (base.getChildFile (GetParam().typed)));
+    ASSERT_EQ (saveAs (base.getChildFile (GetParam().typed)), std::optional<bool> (true));
 
     const auto saved = base.getChildFile (GetParam().savedAs);
     EXPECT_TRUE (saved.existsAsFile());
@@ -392,9 +401,59 @@ INSTANTIATE_TEST_SUITE_P (, SaveAsChosenFile, ::testing::Values (
     ChosenFile { "user/dotted.name", "user/dotted.name.vkpreset", "user" },
     ChosenFile { "desktop/Elsewhere", "desktop/Elsewhere.vkpreset", "user" }));
 
+// The save dialog asks before replacing the file whose name was typed; the extension added
+// afterwards can name another, existing file, which only the manager can ask about.
+TEST_F (PresetsManagerTest, SaveAsAsksBeforeReplacingAFileThatOnlyTheExtensionNames)
+{
+    const auto existing = userFile ("Foo.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (existing, false));
+    const auto original = existing.loadFileAsString();
+    manager.setCurrentPresetFile ({});
+    processor.setParameter ("floor", -12.0f);
+
+    juce::StringArray asked;
+    std::function<void (bool)> answer;
+    manager.askToReplace = [&] (const juce::File& file, std::function<void (bool)> a)
+    {
+        asked.add (file.getFullPathName());
+        answer = std::move (a);
+    };
+
+    juce::StringArray told;
+    auto report = [&told] (const juce::File& chosen, bool written) { told.add (chosen.getFileName() + (written ? " written" : " failed")); };
+
+    // Declined: the file keeps its content, nothing else changes and nobody is told.
+    manager.saveChosenPresetFile (userFile ("Foo"), report);
+    ASSERT_EQ (asked, juce::StringArray { existing.getFullPathName() });
+    ASSERT_TRUE (answer != nullptr);
+    EXPECT_EQ (existing.loadFileAsString(), original) << "nothing is written before the answer";
+    answer (false);
+    EXPECT_EQ (existing.loadFileAsString(), original);
+    EXPECT_EQ (manager.getCurrentPresetFile(), juce::File());
+    EXPECT_TRUE (manager.isDirty());
+    EXPECT_TRUE (told.isEmpty());
+
+    // Agreed: written and loaded as the current preset.
+    asked.clear();
+    manager.saveChosenPresetFile (userFile ("Foo"), report);
+    ASSERT_EQ (asked.size(), 1);
+    answer (true);
+    EXPECT_TRUE (existing.loadFileAsString().contains ("\"floor\" value=\"-12"));
+    EXPECT_EQ (manager.getCurrentPresetFile(), existing);
+    EXPECT_FALSE (manager.isDirty());
+    EXPECT_EQ (told, juce::StringArray { "Foo written" });
+
+    // The dialog asked about these already, or there is nothing to replace: no second question.
+    asked.clear();
+    EXPECT_EQ (saveAs (existing), std::optional<bool> (true));
+    EXPECT_EQ (saveAs (userFile ("Bar")), std::optional<bool> (true));
+    EXPECT_TRUE (userFile ("Bar.vkpreset").existsAsFile());
+    EXPECT_TRUE (asked.isEmpty()) << asked.joinIntoString (", ");
+}
+
 TEST_F (PresetsManagerTest, CancelledSaveAsDoesNothing)
 {
-    EXPECT_FALSE (manager.saveChosenPresetFile (juce::File()));
+    EXPECT_EQ (saveAs (juce::File()), std::nullopt);
     EXPECT_EQ (manager.getCurrentPresetFile(), juce::File());
     EXPECT_TRUE (listener.events.isEmpty());
 }
@@ -405,15 +464,16 @@ TEST_F (PresetsManagerTest, PresetLocationNamesTheFolderAndRelativePath)
     struct Case
     {
         juce::File file;
+        int rootIndex;
         const char* root;
         const char* path;
     };
 
     const Case cases[] = {
-        { juce::File (folders.factoryPresetsFolder).getChildFile ("F.vkpreset"), "FACTORY", "F.vkpreset" },
-        { userFile ("sub/U.vkpreset"), "USER", "sub/U.vkpreset" },
-        { juce::File (folders.designerPresetsFolder).getChildFile ("a/b/D.vkpreset"), "DESIGNER", "a/b/D.vkpreset" },
-        { vk::test::getTestHome().getChildFile ("Desktop/X.vkpreset"), nullptr, "" },
+        { juce::File (folders.factoryPresetsFolder).getChildFile ("F.vkpreset"), 0, "FACTORY", "F.vkpreset" },
+        { userFile ("sub/U.vkpreset"), 1, "USER", "sub/U.vkpreset" },
+        { juce::File (folders.designerPresetsFolder).getChildFile ("a/b/D.vkpreset"), 2, "DESIGNER", "a/b/D.vkpreset" },
+        { vk::test::getTestHome().getChildFile ("Desktop/X.vkpreset"), -1, nullptr, "" },
     };
 
     for (const auto& c : cases)
@@ -429,7 +489,8 @@ TEST_F (PresetsManagerTest, PresetLocationNamesTheFolderAndRelativePath)
         }
         EXPECT_TRUE (xml.hasAttribute ("path"));
         EXPECT_EQ (xml.getStringAttribute ("path"), c.path);
-        EXPECT_EQ (location.rootIndex, c.root == nullptr ? -1 : location.rootIndex);
+        EXPECT_EQ (location.rootIndex, c.rootIndex) << c.file.getFullPathName();
+        EXPECT_EQ (location.relativePath, c.path) << c.file.getFullPathName();
     }
 }
 

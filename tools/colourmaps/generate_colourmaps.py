@@ -377,7 +377,8 @@ def generate_gray():
         grey = lab_to_rgb_float((curve(i), 0.0, 0.0))[1]
         o0 = [c - means[seg] for c in unpack(anchors[k0])]
         o1 = [c - means[seg + 1] for c in unpack(anchors[k1])]
-        rgb = tuple(min(255, max(0, round_half_up(grey + (1 - t) * a + t * b))) for a, b in zip(o0, o1))
+        # Only the black run is black: past it every entry is at least the faintest grey.
+        rgb = tuple(min(255, max(1, round_half_up(grey + (1 - t) * a + t * b))) for a, b in zip(o0, o1))
         table.append(pack(rgb))
     for k, argb in anchors.items():
         if table[k] != argb:
@@ -408,9 +409,10 @@ def build_tables():
     tables = {}
     gray = generate_gray()
     check_table("gray", gray, GRAY_ANCHORS, GRAY_BLACK_RUN_END)
-    for c in gray:
+    for i, c in enumerate(gray):
         r, g, b = unpack(c)
         assert max(r, g, b) - min(r, g, b) <= 1
+        assert (c == 0xFF000000) == (i <= GRAY_BLACK_RUN_END), "gray: entry %d" % i
     tables["gray"] = gray
     for name, stops in TEN_STOP.items():
         tables[name] = [int(s, 16) for s in stops.split()]

@@ -172,10 +172,10 @@ TEST (ColourMapTables, BlackStartsStayBlack)
         EXPECT_NE (table[8], 0xFF000000u) << "map " << m.index;
     }
 
+    // "gray": entries 0 to 32 are black, and no other entry is.
     const auto gray = ColourMapTables::getTable (0);
-    for (size_t i = 0; i <= 32; ++i)
-        EXPECT_EQ (gray[i], 0xFF000000u) << "gray entry " << i;
-    EXPECT_NE (gray[64], 0xFF000000u);
+    for (size_t i = 0; i < gray.size(); ++i)
+        ASSERT_EQ (gray[i] == 0xFF000000u, i <= 32) << "gray entry " << i;
 }
 
 TEST (ColourMapTables, GrayIsNeutralAndNeverDarkens)

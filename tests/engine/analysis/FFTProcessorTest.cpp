@@ -79,6 +79,15 @@ TEST (FFTProcessor, StartsWithTheDefaultAnalysisAndMakesNoFrameWithoutAHop)
     ASSERT_EQ (w.size(), 1023u);
     EXPECT_NEAR (std::accumulate (w.begin(), w.end(), 0.0), 1023.0, 0.01);
 
+    // Hann over 1023 values, 0.5 - 0.5 cos (2 pi i / 1022), sums to 511 (the cosines of a
+    // whole period cancel, the last one adds 1); normalised to sum 1023 it is scaled by
+    // 1023 / 511.
+    for (const int i : { 0, 1, 100, 255, 300, 511, 700, 1021, 1022 })
+    {
+        const auto hann = (1023.0 / 511.0) * (0.5 - 0.5 * std::cos (twoPi * i / 1022.0));
+        EXPECT_NEAR (w[(size_t) i], hann, 1.0e-5) << "value " << i;
+    }
+
     EXPECT_TRUE (d.run (sine (4096, 1000.0, 44100.0)).empty());
 }
 
@@ -178,6 +187,33 @@ TEST (FFTProcessor, ImpulseIsPlacedAtItsTimeInEveryBin)
     }
 }
 
+// Offsets are computed only for bins of at least 1e-6. An impulse of height a at sample 700
+// of the 1023-sample Hann window reads a x w[700] x 2 / 1024 in every bin between DC and
+// Nyquist, w[700] = (1023 / 511) (0.5 - 0.5 cos (2 pi 700 / 1022)) = 1.40066: heights that
+// put the bins 10 % below and above the threshold.
+TEST (FFTProcessor, OffsetsOnlyForBinsOfAtLeastOneMillionth)
+{
+    const auto w700 = (1023.0 / 511.0) * (0.5 - 0.5 * std::cos (twoPi * 700.0 / 1022.0));
+    const auto perHeight = w700 * 2.0 / 1024.0;
+
+    for (const double target : { 0.9e-6, 1.1e-6 })
+    {
+        DrivenProcessor d;
+        d.configure (1023, 1023, true);
+        std::vector<float> x (1023, 0.0f);
+        x[700] = (float) (target / perHeight);
+
+        const auto frames = d.run (x);
+        ASSERT_EQ (frames.size(), 1u);
+        for (const int k : { 1, 100, 300, 511 })
+        {
+            const auto& bin = frames[0].bins[(size_t) k];
+            ASSERT_NEAR (bin.magnitude, target, target * 0.01) << "bin " << k;
+            EXPECT_NEAR (bin.timeOffset, target > 1.0e-6 ? 189.0f : 0.0f, 0.5f) << "bin " << k << " magnitude " << target;
+        }
+    }
+}
+
 TEST (FFTProcessor, WeakBinsCarryNoOffsetsFromAnEarlierHop)
 {
     DrivenProcessor d;
@@ -209,6 +245,47 @@ TEST (FFTProcessor, FloorGainZeroesBinsAtOrBelowIt)
     ASSERT_EQ (frames.size(), 1u);
     for (const auto& b : frames[0].bins)
         ASSERT_EQ (b.magnitude, 0.0f);
+
+    // A bin passes only when its magnitude lies above the floor: at it, it reads 0; just
+    // below it, it keeps its magnitude.
+    const auto tone = sine (1023, 100.0, 1024.0, 0.7);
+    d.p.floorGain = 0.0f;
+    const auto peak = d.run (tone).at (0).bins[100].magnitude;
+    ASSERT_GT (peak, 0.6f);
+
+    d.p.floorGain = peak;
+    EXPECT_EQ (d.run (tone).at (0).bins[100].magnitude, 0.0f);
+    d.p.floorGain = std::nextafter (peak, 0.0f);
+    EXPECT_EQ (d.run (tone).at (0).bins[100].magnitude, peak);
+}
+
+// The scale of the transform: bins 1 to N/2 - 1 by 2/N, the DC and Nyquist bins by 1/N. With
+// the window's values summing to L, a constant A reads A x L / N at DC, and a signal that
+// alternates between A and -A reads the same at Nyquist; bins beyond the window's main lobe
+// read about 0.
+TEST (FFTProcessor, DcAndNyquistBinsAreScaledByOneOverN)
+{
+    struct Case
+    {
+        const char* what;
+        float sign; // the sample i is A x sign^i
+        int bin;
+    };
+
+    for (const auto& c : { Case { "constant", 1.0f, 0 }, Case { "alternating", -1.0f, 512 } })
+    {
+        DrivenProcessor d;
+        d.configure (1023, 1023);
+        std::vector<float> x (1023);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.25f * ((i % 2) == 1 ? c.sign : 1.0f);
+
+        const auto frames = d.run (x);
+        ASSERT_EQ (frames.size(), 1u);
+        EXPECT_NEAR (frames[0].bins[(size_t) c.bin].magnitude, 0.25 * 1023.0 / 1024.0, 1.0e-5) << c.what;
+        for (const int away : { 3, 100, 256, 500 }) // beyond the window's main lobe
+            EXPECT_LT (frames[0].bins[(size_t) std::abs (c.bin - away)].magnitude, 0.01f) << c.what << ", " << away << " bins away";
+    }
 }
 
 // With hop > 2N (FFT 256 at 44.1 kHz and speed 0: 2205 samples per column)
@@ -374,12 +451,26 @@ TEST (FFTProcessor, SampleRateChangeIsReportedOnceOnTheMessageThread)
 
     p.prepareToPlay (48000.0);
     EXPECT_EQ (p.sampleRate.load(), 48000.0);
-    p.prepareToPlay (48000.0 * (1.0 + 1.0e-16));
+
+    // Rates that differ from 48000 only in the last bits are the same rate.
+    const double sameRates[] = { std::nextafter (48000.0, 1.0e9), std::nextafter (48000.0, 0.0) };
+    for (const auto rate : sameRates)
+    {
+        ASSERT_NE (rate, 48000.0);
+        p.prepareToPlay (rate);
+        EXPECT_EQ (p.sampleRate.load(), 48000.0);
+    }
+
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (reported, 48000.0);
     EXPECT_TRUE (onMessageThread);
+
+    // One a little further away is another rate.
+    p.prepareToPlay (48000.0 * (1.0 + 1.0e-12));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (calls, 2);
 }
 
 TEST (FFTProcessor, PendingSampleRateCallDoesNothingAfterDestruction)
@@ -417,6 +508,42 @@ TEST (FFTProcessor, RunningThreadTurnsQueuedHopsIntoFrames)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
     EXPECT_EQ (p.getNumFramesReady(), 10);
+}
+
+// The audio thread wakes "ana" once the queue holds the smaller of the window length and the
+// hop: with a short hop a frame follows as soon as one hop is queued; with a long hop the
+// wake comes once a window is queued, which "ana" uses to apply a pending size request.
+TEST (FFTProcessor, WakesOnceTheSmallerOfWindowAndHopIsQueued)
+{
+    auto waitFor = [] (auto condition)
+    {
+        for (int i = 0; i < 2000 && ! condition(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return condition();
+    };
+
+    {
+        FFTProcessor p; // window 1023
+        p.setHopSize (512);
+        std::vector<float> x (512, 0.1f);
+        p.pushSamples (x.data(), 511);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_EQ (p.getNumFramesReady(), 0) << "woken before a hop was queued";
+        p.pushSamples (x.data(), 1);
+        EXPECT_TRUE (waitFor ([&] { return p.getNumFramesReady() == 1; })) << "not woken at one hop";
+    }
+
+    {
+        FFTProcessor p; // window 1023
+        p.setHopSize (4000);
+        p.setWindowLength (255); // pending: applied at the next wake
+        std::vector<float> x (1023, 0.1f);
+        p.pushSamples (x.data(), 1022);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_EQ (p.getWindowLength(), 1023) << "woken before a window was queued";
+        p.pushSamples (x.data(), 1);
+        EXPECT_TRUE (waitFor ([&] { return p.getWindowLength() == 255; })) << "not woken at one window";
+    }
 }
 
 TEST (FFTProcessor, WindowDerivativeFollowsTheWindowsSlope)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -194,6 +195,163 @@ TEST (FrequencyScale, ListenersHearRangeChangesAndRealTypeChangesOnly)
     scale.removeListener (&listener);
     scale.setRange (0.0f, 22050.0f);
     EXPECT_EQ (listener.calls, 2);
+}
+
+// The tables are rebuilt, and the listeners told, only when the range really changes: the
+// image thread hands the range over with every frame.
+TEST (FrequencyScale, TheSameRangeAgainRebuildsNothingAndTellsNobody)
+{
+    FrequencyScale scale;
+    CountingListener listener;
+    scale.addListener (&listener);
+
+    struct Step
+    {
+        float lo, hi;
+        bool rebuilt;
+    };
+    const Step steps[] = {
+        { 0.0f, 20000.0f, false },                               // the start range
+        { 0.0f, 24000.0f, true },
+        { 0.0f, 24000.0f, false },
+        { 0.0f, std::nextafter (24000.0f, 1.0e9f), false },      // differs only in the last bit
+        { -0.0f, 24000.0f, false },
+        { 30.0f, 24000.0f, true },
+        { 30.0f, 24000.0f, false },
+        { 30.0f, 2.0e7f, true },                                 // kept at maximumFrequency
+        { 30.0f, 3.0e7f, false },                                // the same range once kept
+        { NAN, 3.0e7f, true },                                   // 0 to maximumFrequency
+        { 0.0f, INFINITY, true },                                // 0 to 0
+        { NAN, NAN, false },
+    };
+
+    int expectedCalls = 0;
+    for (const auto& step : steps)
+    {
+        const auto before = scale.getState();
+        EXPECT_EQ (scale.setRange (step.lo, step.hi), step.rebuilt) << step.lo << " to " << step.hi;
+        EXPECT_EQ (scale.getState() != before, step.rebuilt) << step.lo << " to " << step.hi;
+        expectedCalls += step.rebuilt ? 1 : 0;
+        EXPECT_EQ (listener.calls, expectedCalls) << step.lo << " to " << step.hi;
+    }
+
+    scale.removeListener (&listener);
+}
+
+// Listeners are called without a lock held: a listener on the image thread may wait for the
+// message thread while that thread adds, removes and notifies listeners.
+TEST (FrequencyScale, AListenerMayWaitForAThreadThatUsesTheScaleMeanwhile)
+{
+    struct WaitingListener : FrequencyScale::Listener
+    {
+        void frequencyScaleChanged() override
+        {
+            if (calls++ > 0)
+                return; // only the first call waits
+
+            entered = true;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (! otherThreadDone && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            sawTheOtherThread = otherThreadDone.load();
+        }
+
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> entered { false }, otherThreadDone { false }, sawTheOtherThread { false };
+    } waiting;
+
+    FrequencyScale scale;
+    scale.addListener (&waiting);
+
+    std::thread imageThread ([&] { scale.setRange (0.0f, 22050.0f); });
+    while (! waiting.entered)
+        std::this_thread::yield();
+
+    std::thread messageThread ([&]
+    {
+        CountingListener other;
+        scale.addListener (&other);
+        scale.setScaleType (FrequencyScale::logarithmic);
+        scale.removeListener (&other);
+        waiting.otherThreadDone = other.calls == 1;
+    });
+
+    messageThread.join();
+    imageThread.join();
+    EXPECT_TRUE (waiting.sawTheOtherThread);
+    scale.removeListener (&waiting);
+}
+
+// No call reaches a listener once its removal has returned: removal waits for a call that is
+// running on another thread, and a listener removed meanwhile is skipped.
+TEST (FrequencyScale, RemovalWaitsForARunningCallAndNothingCallsTheListenerAfterwards)
+{
+    struct BlockingListener : FrequencyScale::Listener
+    {
+        void frequencyScaleChanged() override
+        {
+            ++calls;
+            entered = true;
+            while (! released)
+                std::this_thread::yield();
+            returned = true;
+        }
+
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> entered { false }, released { false }, returned { false };
+    } blocking;
+
+    // Removes the blocking listener from inside its own call, before the blocking one's turn.
+    struct RemovingListener : FrequencyScale::Listener
+    {
+        void frequencyScaleChanged() override
+        {
+            ++calls;
+            if (toRemove != nullptr)
+                scale->removeListener (toRemove);
+            scale->removeListener (this); // itself, from its own call
+        }
+
+        FrequencyScale* scale = nullptr;
+        FrequencyScale::Listener* toRemove = nullptr;
+        std::atomic<int> calls { 0 };
+    } removing;
+
+    FrequencyScale scale;
+    scale.addListener (&blocking);
+
+    std::thread imageThread ([&] { scale.setRange (0.0f, 22050.0f); });
+    while (! blocking.entered)
+        std::this_thread::yield();
+
+    std::atomic<bool> removed { false };
+    std::thread remover ([&]
+    {
+        scale.removeListener (&blocking);
+        removed = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (removed) << "removal returned while the listener was still being called";
+    blocking.released = true;
+    remover.join();
+    EXPECT_TRUE (blocking.returned);
+    imageThread.join();
+
+    scale.setRange (0.0f, 24000.0f);
+    EXPECT_EQ (blocking.calls, 1);
+
+    // A listener that an earlier one removes during the same notification is not called.
+    CountingListener skipped;
+    removing.scale = &scale;
+    removing.toRemove = &skipped;
+    scale.addListener (&removing);
+    scale.addListener (&skipped);
+    scale.setRange (0.0f, 20000.0f);
+    EXPECT_EQ (removing.calls, 1);
+    EXPECT_EQ (skipped.calls, 0);
+    scale.setRange (0.0f, 22050.0f);
+    EXPECT_EQ (removing.calls, 1);
 }
 
 // A reader on another thread always sees one complete state: the frequency at a

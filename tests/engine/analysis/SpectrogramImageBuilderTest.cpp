@@ -109,20 +109,37 @@ juce::Image ringWindow (const juce::Image& ring, int start)
 //==============================================================================
 TEST_F (Builder, ClassicRowOnABinGetsThatBinsLevelAndHalfwayGetsTheMean)
 {
-    prepare (4, 101, false);
+    prepare (4, 2049, false);
     builder.setFrequencyScaleType (FrequencyScale::linear);
+    builder.setColourMap (std::make_unique<ColourMap> (9)); // "turbo": neighbouring entries differ
 
-    // 48 kHz, N = 1024: bins every 46.875 Hz; row y of 101 shows 240 x (100 - y) Hz.
-    // Row 75 (6000 Hz) lies on bin 128.
+    // 48 kHz, N = 1024: bins every 46.875 Hz; row y of 2049 shows 11.71875 x (2048 - y) Hz,
+    // a quarter of a bin per row. Row 1536 lies on bin 128; rows 1535, 1534 and 1533 lie a
+    // quarter, a half and three quarters of the way to bin 129.
     auto f = makeFrame();
-    f.bins[128].magnitude = 0.1f; // -20 dB: level 0.8 with floor -100, ceiling 0
+    f.bins[128].magnitude = 0.1f;  // -20 dB
+    f.bins[129].magnitude = 0.01f; // -40 dB
     push (f);
 
-    const ColourMap gray (0);
+    // The rows' levels by the rule: the magnitudes mixed with the raised-cosine weight of the
+    // way t from bin 128 to 129, then in dB between the floor (-100) and the ceiling (0).
+    // Worked out: 0.8, 0.7877, 0.7481 (the mean magnitude 0.055) and 0.6730.
+    const ColourMap turbo (9);
+    auto expected = [&turbo] (double t)
+    {
+        const auto w = 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t));
+        const auto level = (20.0 * std::log10 (w * 0.01 + (1.0 - w) * 0.1) + 100.0) / 100.0;
+        return turbo.lookupTable[juce::roundToInt (255.0 * level)];
+    };
+
     const auto& ring = builder.getRingImage();
-    EXPECT_EQ (ring.getPixelAt (0, 75), gray.lookupTable[juce::roundToInt (255.0f * 0.8f)]);
-    EXPECT_EQ (ring.getPixelAt (0, 0), black);
-    EXPECT_EQ (ring.getPixelAt (0, 100), black); // 0 Hz: the DC bin never contributes
+    EXPECT_EQ (ring.getPixelAt (0, 1536), expected (0.0));
+    EXPECT_EQ (ring.getPixelAt (0, 1535), expected (0.25));
+    EXPECT_EQ (ring.getPixelAt (0, 1534), expected (0.5));
+    EXPECT_EQ (ring.getPixelAt (0, 1534), turbo.lookupTable[juce::roundToInt (255.0 * (20.0 * std::log10 (0.055) + 100.0) / 100.0)]);
+    EXPECT_EQ (ring.getPixelAt (0, 1533), expected (0.75));
+    EXPECT_EQ (ring.getPixelAt (0, 0), black);    // 24000 Hz: bin 512 is silent
+    EXPECT_EQ (ring.getPixelAt (0, 2048), black); // 0 Hz: the DC bin never contributes
 }
 
 TEST_F (Builder, SilenceIsBlackAndInvertedLevelsShowTheMapsLastColour)
@@ -273,6 +290,85 @@ TEST_F (Builder, StaticDoubledWidthStretchesTheSweptColumns)
     EXPECT_EQ (columnsWithColour (builder.getRingImage(), white), range (0, 60));
 }
 
+// Where the old columns land when the visible width doubles or halves (double resolution
+// switched on or off), worked out from the resize drawings: white runs of old columns, the
+// new ring's white columns. In Scroll mode the next column follows the newest redrawn one
+// (the write position stays inside the new ring); in Static mode the swept half is carried
+// over while the write position lies inside the new ring.
+namespace
+{
+struct ResizeCase
+{
+    const char* name;
+    bool scroll;
+    std::vector<std::pair<int, bool>> runs; // columns written before: count, white
+    int newVisibleWidth, newHeight;
+    std::set<int> expectedWhite;
+    int expectedPositionAfterOneColumn;
+};
+
+std::set<int> join (std::initializer_list<std::set<int>> sets)
+{
+    std::set<int> all;
+    for (const auto& s : sets)
+        all.insert (s.begin(), s.end());
+    return all;
+}
+
+class RingResize : public Builder, public ::testing::WithParamInterface<ResizeCase>
+{
+};
+} // namespace
+
+TEST_P (RingResize, OldColumnsLandWhereTheDrawingsPutThem)
+{
+    const auto& c = GetParam();
+    prepare (100, 4, c.scroll);
+
+    for (const auto& [count, white] : c.runs)
+        push (white ? loudFrame() : makeFrame(), count);
+
+    builder.setImageSize (c.newVisibleWidth, c.newHeight);
+    push (makeFrame()); // applies the size, then writes one black column
+
+    EXPECT_EQ (builder.getRingImage().getWidth(), 2 * c.newVisibleWidth);
+    EXPECT_EQ (columnsWithColour (builder.getRingImage(), white), c.expectedWhite);
+    EXPECT_EQ (builder.getWritePosition(), c.expectedPositionAfterOneColumn);
+}
+
+// Old ring 200 columns (V = 100); Scroll cases written up to p = 150 with white at [0, 10)
+// and [130, 150).
+// Doubled (400 columns): [0, 150) from [75, 150), [250, 400) from [0, 75), [150, 250) from [150, 200).
+// Halved (100 columns): b = 99, a = 75: [24, 99) from [0, 150), [0, 24) from [150, 200).
+// Same width: [0, 150) from [0, 150), [150, 200) from [150, 200).
+// Static: doubled [0, 2p) from [0, p); halved [0, p/2) from [0, 2 (p/2)) while p lies in the
+// new ring, else nothing.
+INSTANTIATE_TEST_SUITE_P (, RingResize, ::testing::Values (
+    ResizeCase { "scrollDoubled", true, { { 10, true }, { 120, false }, { 20, true } }, 200, 4,
+                 join ({ range (110, 150), range (250, 270) }), 151 },
+    ResizeCase { "scrollHalved", true, { { 10, true }, { 120, false }, { 20, true } }, 50, 4,
+                 join ({ range (24, 29), range (89, 99) }), 0 },
+    ResizeCase { "scrollTaller", true, { { 10, true }, { 120, false }, { 20, true } }, 100, 8,
+                 join ({ range (0, 10), range (130, 150) }), 151 },
+    ResizeCase { "staticDoubled", false, { { 10, true }, { 20, false } }, 200, 4, range (0, 20), 61 },
+    ResizeCase { "staticHalved", false, { { 10, true }, { 30, false }, { 20, true } }, 50, 4,
+                 join ({ range (0, 5), range (20, 30) }), 31 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (Builder, StaticHalvedWithTheSweepInTheSecondHalfStartsAgainOnBlack)
+{
+    prepare (100, 4, true);
+    push (makeFrame(), 150);
+    builder.setScrollMode (false); // the sweep continues in the second half, from column 100
+    push (loudFrame(), 20);
+    ASSERT_EQ (columnsWithColour (builder.getRingImage(), white), range (100, 120));
+
+    builder.setImageSize (50, 4); // position 120 lies beyond the new ring of 100 columns
+    push (makeFrame());
+    EXPECT_TRUE (columnsWithColour (builder.getRingImage(), white).empty());
+    EXPECT_EQ (builder.getWritePosition(), 1);
+}
+
 TEST_F (Builder, FramesPerColumnCarriesFramesAcrossPasses)
 {
     prepare (20, 101, false);
@@ -297,6 +393,43 @@ TEST_F (Builder, FramesPerColumnCarriesFramesAcrossPasses)
     EXPECT_EQ (ring.getPixelAt (2, 75), white); // from the frame of the first pass
     EXPECT_EQ (ring.getPixelAt (2, 50), white); // from the frames of the second
     EXPECT_EQ (ring.getPixelAt (1, 75), black);
+}
+
+// Frames merged into one column, and bins placed on one cell, keep the largest level: not
+// the sum, not the last one. With floor -100 dB and ceiling 0 dB, 0.01 is level 0.6 (colour
+// entry 153) and 10^-3.75 level 0.25 (entry 64): their sum would be entry 217, the later one 64.
+TEST_F (Builder, MergedFramesAndPlacedBinsKeepTheLargestLevel)
+{
+    prepare (8, 101, false);
+    builder.setFrequencyScaleType (FrequencyScale::linear);
+    builder.setColourMap (std::make_unique<ColourMap> (9)); // "turbo": every entry differs
+    const ColourMap turbo (9);
+    const auto largest = turbo.lookupTable[153];
+    const auto high = 0.01f, low = std::pow (10.0f, -3.75f);
+
+    // Two frames per column, the louder first; row 75 shows 6000 Hz, bin 128.
+    builder.setFramesPerColumn (2);
+    std::vector<SpectralFrame> pair { makeFrame(), makeFrame() };
+    pair[0].bins[128].magnitude = high;
+    pair[1].bins[128].magnitude = low;
+    builder.processFrames (pair.data(), 2);
+
+    // Enhanced, one frame per column (48 kHz, L = 1023, hop 256: a time offset of -511 is
+    // this frame's column, -255 the next one).
+    builder.setFramesPerColumn (1);
+    auto first = makeFrame (1024, 48000.0, true, 256);
+    first.bins[128] = { high, -511.0f, 0.0f };   // 6000 Hz: row 75
+    first.bins[129] = { low, -511.0f, -40.0f };  // 6006.875 Hz: row 75 too, the same cell
+    first.bins[200] = { high, -255.0f, 0.0f };   // 9375 Hz: row 61, the next column
+    auto second = makeFrame (1024, 48000.0, true, 256);
+    second.bins[200] = { low, -511.0f, 0.0f };   // row 61, this column: the cell the first filled
+    std::vector<SpectralFrame> enhanced { first, second, makeFrame (1024, 48000.0, true, 256) };
+    builder.processFrames (enhanced.data(), 3);
+
+    const auto& ring = builder.getRingImage();
+    EXPECT_EQ (ring.getPixelAt (0, 75), largest) << "frames merged into a column";
+    EXPECT_EQ (ring.getPixelAt (1, 75), largest) << "two bins of one frame on one cell";
+    EXPECT_EQ (ring.getPixelAt (2, 61), largest) << "a later frame on a cell an earlier one filled";
 }
 
 TEST_F (Builder, FramesAreDrawnWithTheirOwnRateAndSize)
@@ -364,6 +497,53 @@ TEST_F (Builder, EnhancedPlacesReassignedBinsAndSkipsImplausibleOnes)
         for (int y = 0; y < 201; ++y)
             marks += ring.getPixelAt (x, y) != black ? 1 : 0;
     EXPECT_EQ (marks, 2);
+}
+
+// The longest window at the shortest hops: FFT 8192 (L = 8191), Enhanced, speed 100 with
+// double resolution gives 0.0025 s x rate / 2 samples per column, and the hop is that many
+// samples (14 at 11.025 kHz, 10 at 8 kHz). Energy at the window's end belongs to slot
+// roundToInt ((4095 + 4095) / hop) of ceil (8191 / hop) + 1 slots, and shows that many
+// columns later.
+TEST_F (Builder, EnhancedEnergyAtTheEndOfTheLongestWindowShowsAsLateAsItBelongs)
+{
+    static_assert (SpectrogramImageBuilder::maximumTimeSlots >= FFTProcessor::maximumWindowLength + 1,
+                   "the longest window at a hop of one sample fits");
+
+    struct Case
+    {
+        double rate;
+        int hop;
+        int expectedColumn;
+    };
+
+    for (const auto& c : { Case { 11025.0, 14, 585 }, Case { 8000.0, 10, 819 } })
+    {
+        FFTProcessor otherAnalysis;
+        otherAnalysis.stopThread (1000);
+        SpectrogramImageBuilder b (otherAnalysis);
+        b.setScrollMode (false);
+        b.setFloorDb (-100.0f);
+        b.setCeilingDb (0.0f);
+        b.setMaxFrequency (1.0f);
+        b.setImageSize (1000, 32);
+
+        auto marked = makeFrame (8192, c.rate, true, c.hop);
+        marked.bins[1000] = { 1.0f, 4095.0f, 0.0f };
+        const auto empty = makeFrame (8192, c.rate, true, c.hop);
+
+        b.processFrames (&marked, 1);
+        for (int i = 0; i < c.expectedColumn; ++i)
+            b.processFrames (&empty, 1);
+
+        std::set<int> markedColumns;
+        const auto& ring = b.getRingImage();
+        for (int x = 0; x <= c.expectedColumn; ++x)
+            for (int y = 0; y < ring.getHeight(); ++y)
+                if (ring.getPixelAt (x, y) != black)
+                    markedColumns.insert (x);
+
+        EXPECT_EQ (markedColumns, std::set<int> { c.expectedColumn }) << c.rate << " Hz";
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using vk::nure::ColourMap;
@@ -79,6 +80,16 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
         }
     });
 
+    // Every picture has a width and a height that were asked for (never the ring's width,
+    // never a size of nothing).
+    std::set<int> askedWidths { 120 }, askedHeights { 60 };
+    for (int i = 0; i < 35; ++i)
+    {
+        askedWidths.insert (1 + (i % 7) * 37);
+        if ((i % 5) * 23 > 0)
+            askedHeights.insert ((i % 5) * 23);
+    }
+
     int pictures = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
 
@@ -89,9 +100,8 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
             if (picture.isValid())
             {
                 ++pictures;
-                ASSERT_GT (picture.getWidth(), 0);
-                ASSERT_GT (picture.getHeight(), 0);
-                ASSERT_TRUE (picture.getPixelAt (picture.getWidth() - 1, picture.getHeight() - 1).isOpaque());
+                ASSERT_TRUE (askedWidths.count (picture.getWidth()) == 1 && askedHeights.count (picture.getHeight()) == 1)
+                    << picture.getWidth() << " x " << picture.getHeight();
             }
         }
 

@@ -491,6 +491,52 @@ TEST_F (PresetsBarFixture, SaveAsWritesTheFileChosenInTheDialogAndLoadsIt)
     EXPECT_TRUE (warnings.isEmpty()) << joined (warnings);
 }
 
+// The dialog asks about the name as typed; the extension added afterwards names an existing
+// preset that only the presets manager can ask about, in the dialog's own words.
+TEST_F (PresetsBarFixture, SaveAsAsksBeforeReplacingThePresetTheTypedNameMeans)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own file dialog is installed; this test drives JUCE's";
+
+    auto& b = makeBar();
+    const auto existing = user.getChildFile ("preset 1.vkpreset");
+    const auto original = existing.loadFileAsString();
+    processor->setParameter ("floor", -60.0f);
+
+    for (const int button : { 0, 1 }) // "Cancel", then "Overwrite"
+    {
+        b.handlePresetsMenuResult (PresetsBar::saveAsItemId);
+        juce::FileChooserDialogBox* dialog = nullptr;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }));
+        auto* browser = findComponent<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        browser->setFileName ("preset 1");
+        dialog->exitModalState (1);
+
+        juce::AlertWindow* question = nullptr;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return (question = findOnDesktop<juce::AlertWindow>()) != nullptr; }));
+        EXPECT_EQ (question->getName(), "File already exists");
+        EXPECT_TRUE (question->getDescription().contains (existing.getFullPathName())) << question->getDescription();
+        EXPECT_EQ (existing.loadFileAsString(), original) << "nothing is written before the answer";
+
+        question->exitModalState (button);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return findOnDesktop<juce::AlertWindow>() == nullptr; }));
+        vk::test::pumpMessagesFor (20);
+
+        EXPECT_EQ (existing.loadFileAsString() == original, button == 0) << "button " << button;
+        EXPECT_EQ (manager().getCurrentPresetFile() == existing, button == 1) << "button " << button;
+        EXPECT_TRUE (warnings.isEmpty()) << joined (warnings);
+    }
+
+    // A question still open when the processor goes closes unanswered.
+    manager().saveChosenPresetFile (user.getChildFile ("preset 1"));
+    ASSERT_NE (findOnDesktop<juce::AlertWindow>(), nullptr);
+    bar.reset();
+    processor.reset();
+    EXPECT_EQ (findOnDesktop<juce::AlertWindow>(), nullptr);
+    vk::test::pumpMessagesFor (50);
+}
+
 //==============================================================================
 namespace
 {
