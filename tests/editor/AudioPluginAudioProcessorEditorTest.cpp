@@ -2,6 +2,7 @@
 #include "engine/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -158,15 +159,32 @@ TEST_F (EditorTest, DoubleResolutionNeedsTheParameterAndAnEvenScale)
 
 TEST_F (EditorTest, UpdateNoticesInTheCleanViewAreDroppedButTheCheckIsRecorded)
 {
+    test::LoopbackHttpServer server;
+    ASSERT_NE (server.getPort(), 0);
+    server.setReply ("changeLogWin.php", { 200, "Version 1.2.0: new colour maps", 0 });
+
     test::OpenEditor editor (*processor);
+    auto* checker = editor->getUpdateChecker();
+    ASSERT_FALSE (checker->isThreadRunning()) << "no automatic check in these tests";
+    checker->updateURL = server.getURL ("releaseNotes/nure");
+
     processor->uiView.cleanViewMode = true;
     test::pumpMessagesFor (20);
     processor->globalSettings.getTree().setProperty (ids::lastVersionCheck, "0", nullptr);
 
+    // A newer version released just now: the standard view would fetch and show its change log.
     const auto now = juce::Time::currentTimeMillis();
-    editor->versionInfoReceived (editor->getUpdateChecker(), true, now);
+    editor->versionInfoReceived (checker, true, now);
     EXPECT_GE (setting (ids::lastVersionCheck).getLargeIntValue(), now);
-    EXPECT_FALSE (editor->getUpdateChecker()->isThreadRunning()) << "no change log is asked for in the clean view";
+    EXPECT_FALSE (server.waitForRequests (1, 500)) << "no change log is asked for in the clean view";
+    EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
+
+    processor->uiView.cleanViewMode = false;
+    test::pumpMessagesFor (20);
+    editor->versionInfoReceived (checker, true, now);
+    ASSERT_TRUE (server.waitForRequests (1, 3000));
+    EXPECT_TRUE (server.getRequests()[0].path.endsWith ("changeLogWin.php"));
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return editor->getChangeLogComponent().isVisible(); }, 3000));
 }
 
 TEST_F (EditorTest, ClosingTheWindowSuspendsTheAnalysisFirst)

@@ -36,6 +36,13 @@ TEST_F (MainComponentTest, LayoutFollowsTheWindowWidthInBothViews)
         { 1818, 1000, false, false, true, { 0, 0, 90, 1000 }, none, { 90, 0, 1728, 1000 }, { 1690, 8, 60, 60 }, { 15, 8, 60, 60 }, { 15, 83, 60, 60 } },
         { 1818, 1000, false, true, false, { 0, 0, 90, 1000 }, { 90, 0, 418, 1000 }, { 508, 0, 1310, 1000 }, { 1750, 8, 60, 60 }, { 15, 8, 60, 60 }, { 15, 83, 60, 60 } },
         { 1818, 1000, true, false, false, none, none, { 0, 0, 1818, 1000 }, { 1750, 8, 60, 60 }, { 15, 8, 60, 60 }, { 15, 83, 60, 60 } },
+        // 200: both minimums hold, side 15 (not 10) and button 30 (not 10), margin 4, panel 46.
+        { 200, 110, false, true, false, { 0, 0, 15, 110 }, { 15, 0, 46, 110 }, { 61, 0, 139, 110 }, { 166, 4, 30, 30 }, { 2, 4, 30, 30 }, { 2, 36, 30, 30 } },
+        { 200, 110, false, false, true, { 0, 0, 15, 110 }, none, { 15, 0, 185, 110 }, { 136, 4, 30, 30 }, { 2, 4, 30, 30 }, { 2, 36, 30, 30 } },
+        // Narrower than two margins: no room inside, so the overlay buttons get no width, and the
+        // side bar takes what there is, leaving the panel and the spectrogram nothing.
+        { 6, 100, false, true, true, { 0, 0, 6, 100 }, { 6, 0, 0, 100 }, { 6, 0, 0, 100 }, { 4, 4, 0, 30 }, { 2, 4, 0, 30 }, { 2, 36, 0, 30 } },
+        { 6, 20, true, false, false, none, none, { 0, 0, 6, 20 }, { 4, 4, 0, 12 }, { 2, 4, 0, 12 }, { 2, 36, 0, 12 } },
     };
 
     for (const auto& c : cases)
@@ -59,8 +66,8 @@ TEST_F (MainComponentTest, LayoutFollowsTheWindowWidthInBothViews)
         {
             EXPECT_EQ (main.getSideBar().getBounds(), c.sideBar) << tag;
         }
-        EXPECT_EQ (main.getSettings().isVisible(), ! c.settings.isEmpty()) << tag;
-        if (! c.settings.isEmpty())
+        EXPECT_EQ (main.getSettings().isVisible(), c.settingsOpen && ! c.clean) << tag;
+        if (c.settingsOpen && ! c.clean)
         {
             EXPECT_EQ (main.getSettings().getBounds(), c.settings) << tag;
         }

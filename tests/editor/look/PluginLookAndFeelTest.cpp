@@ -1041,6 +1041,46 @@ TEST_F (PluginLook, ButtonBackgroundShapes)
     EXPECT_GT (draw (loose).getPixelAt (50, 0).getRed(), 0xa0) << "white outline while on";
 }
 
+TEST_F (PluginLookOnScreen, ButtonSaturationRisesWhileTheButtonOrAChildHasTheFocus)
+{
+    // 0xff806040: hue 30 degrees, saturation 0.5, brightness 128 / 255. Without the focus the
+    // saturation becomes 0.45: G = 128 x (1 - 0.45 x 0.5) = 99.2, B = 128 x 0.55 = 70.4; with
+    // it 0.65: G = 128 x (1 - 0.65 x 0.5) = 86.4, B = 128 x 0.35 = 44.8.
+    const juce::Colour base (0xff806040), unfocused (0xff806346), focused (0xff80562d);
+
+    juce::TextButton button ("Focus"), other ("Other");
+    juce::Label inner;
+    for (auto* c : { (juce::Component*) &button, (juce::Component*) &other })
+    {
+        editor.addAndMakeVisible (*c);
+        c->setWantsKeyboardFocus (true);
+    }
+    button.setBounds (0, 0, 100, 40);
+    other.setBounds (0, 50, 100, 40);
+    button.addAndMakeVisible (inner);
+    inner.setBounds (0, 0, 10, 10);
+    inner.setWantsKeyboardFocus (true);
+
+    auto centre = [&]
+    { return render (100, 40, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, base, false, false); }).getPixelAt (50, 20); };
+
+    EXPECT_TRUE (nearlyEqual (centre(), unfocused));
+
+    const vk::test::XServerGrab grab; // nobody takes the focus meanwhile
+    ASSERT_TRUE (vk::test::bringToFront (editor));
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (button.hasKeyboardFocus (false));
+    EXPECT_TRUE (nearlyEqual (centre(), focused));
+
+    inner.grabKeyboardFocus();
+    ASSERT_TRUE (inner.hasKeyboardFocus (false));
+    EXPECT_TRUE (nearlyEqual (centre(), focused)) << "a child holding the focus counts";
+
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (other.hasKeyboardFocus (false));
+    EXPECT_TRUE (nearlyEqual (centre(), unfocused));
+}
+
 //==============================================================================
 // Reference pictures (golden/README.md).
 TEST_F (PluginLook, ComboBoxMatchesItsGoldenPicture)

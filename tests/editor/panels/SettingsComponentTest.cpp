@@ -1,5 +1,8 @@
+#include "editor/look/Icons.h"
 #include "editor/panels/ColourMapMenuItem.h"
+#include "engine/LocalisedStringsManager.h"
 #include "engine/analysis/ColourMap.h"
+#include "framework/gui/ComponentIgnoringRightButton.h"
 #include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +277,175 @@ TEST_F (SettingsPanel, PaintsItsBackgroundWithADarkLineAtTheRight)
     EXPECT_EQ (image.getPixelAt (s.getWidth() - 2, 300), juce::Colour (0xff445566));
     EXPECT_EQ (image.getPixelAt (s.getWidth() - 1, 300), juce::Colour (0xff1a1a1a));
     EXPECT_EQ (image.getPixelAt (s.getWidth() - 1, 0), juce::Colour (0xff1a1a1a));
+}
+
+namespace
+{
+/** For the length of a test: a language in which every text of the panel has a translation
+    ("Speed" reads "T:Speed"); then the plug-in's own texts for the system language again. */
+class ScopedTestLanguage
+{
+public:
+    ScopedTestLanguage()
+    {
+        juce::String text ("language: Test\n");
+        for (const auto* key : { "Settings", "Analysis", "Display", "Colour", "Scale", "FFT Size", "Speed", "Min Freq",
+                                 "Max Freq", "Ruler Hidden", "Ruler Visible", "Open online manual" })
+            text << "\"" << key << "\" = \"T:" << key << "\"\n";
+        juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (text, false));
+    }
+
+    ~ScopedTestLanguage() { vk::nure::LocalisedStringsManager restore; }
+};
+
+juce::String argb (juce::Colour c)
+{
+    return "0x" + c.toDisplayString (true);
+}
+
+/** The fill colour of a button image (a path drawable), or "none". */
+juce::String fillOf (const juce::Drawable* image)
+{
+    auto* path = dynamic_cast<const juce::DrawablePath*> (image);
+    return path != nullptr ? argb (path->getFill().colour) : juce::String ("none");
+}
+
+bool showsPath (const juce::Drawable* image, const juce::Path& expected)
+{
+    auto* path = dynamic_cast<const juce::DrawablePath*> (image);
+    return path != nullptr && path->getPath() == expected;
+}
+} // namespace
+
+TEST_F (SettingsPanel, TitlesAndFieldLabelsAreShownAsWrittenWhileTooltipsAreTranslated)
+{
+    const ScopedTestLanguage language;
+    open (1050, 578);
+    auto& s = panel();
+
+    const std::pair<juce::Label*, const char*> labels[] = {
+        { &s.settingsTitle, "Settings" }, { &s.analysisTitle, "Analysis" }, { &s.displayTitle, "Display" },
+        { &s.colourTitle, "Colour" },     { &s.scaleLabel, "Scale" },       { &s.fftSizeLabel, "FFT Size" },
+        { &s.speedLabel, "Speed" },       { &s.minFreqLabel, "Min Freq" },  { &s.maxFreqLabel, "Max Freq" },
+    };
+    for (const auto& [label, text] : labels)
+    {
+        EXPECT_EQ (label->getText(), text);
+        EXPECT_TRUE (label->getName().isEmpty()) << text;
+    }
+
+    EXPECT_EQ (s.menuButton.getTooltip(), "T:Open online manual");
+
+    // (The switch says what it shows from its first state report on.)
+    auto* ruler = s.rulerControl->getButton();
+    for (const auto on : { true, false, true })
+    {
+        automate (*processor, "ruler", on ? 1.0f : 0.0f);
+        EXPECT_EQ (ruler->getTooltip(), on ? "T:Ruler Visible" : "T:Ruler Hidden");
+    }
+}
+
+TEST_F (SettingsPanel, TheRulerSwitchIsAGreyIconThatLightsUpAndLeavesRightClicksToTheHost)
+{
+    auto& s = panel();
+    auto* ruler = dynamic_cast<juce::DrawableButton*> (s.rulerControl->getButton());
+    ASSERT_NE (ruler, nullptr);
+    EXPECT_NE ((dynamic_cast<vk::pluginCore::ComponentIgnoringRightButton<juce::DrawableButton>*> (ruler)), nullptr);
+    EXPECT_TRUE (ruler->getName().isEmpty());
+    EXPECT_EQ (ruler->getStyle(), juce::DrawableButton::ImageFitted);
+    EXPECT_TRUE (ruler->getClickingTogglesState());
+    EXPECT_EQ (ruler->getEdgeIndent(), 2);
+    EXPECT_EQ (s.rulerControl->getParameterID(), "ruler");
+
+    // Off: grey, brighter by 0.3 under the mouse (255 - (255 - 0x80) x 0.7 = 0x9d); on: light.
+    const auto icon = createRulerIcon();
+    automate (*processor, "ruler", 0.0f);
+    EXPECT_TRUE (showsPath (ruler->getNormalImage(), icon));
+    EXPECT_EQ (fillOf (ruler->getNormalImage()), "0xFF808080");
+    EXPECT_EQ (fillOf (ruler->getOverImage()), "0xFF9D9D9D");
+    EXPECT_EQ (fillOf (ruler->getDownImage()), "0xFFEEEEEE") << "a press shows the on look";
+
+    automate (*processor, "ruler", 1.0f);
+    EXPECT_TRUE (showsPath (ruler->getNormalImage(), icon));
+    EXPECT_EQ (fillOf (ruler->getNormalImage()), "0xFFEEEEEE");
+    EXPECT_EQ (fillOf (ruler->getOverImage()), "0xFFEEEEEE");
+
+    // A right click on it changes nothing; a left click switches the ruler off.
+    vk::test::OnScreen screen (*editor);
+    screen.click (*ruler, vk::test::OnScreen::right());
+    pumpMessagesFor (20);
+    EXPECT_EQ (valueOf (*processor, "ruler"), 1.0f);
+    screen.click (*ruler);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf (*processor, "ruler") == 0.0f; }));
+}
+
+TEST_F (SettingsPanel, TheMenuButtonIsALightIconOnARoundedBackgroundThatActsAtThePress)
+{
+    auto& b = panel().menuButton;
+    EXPECT_TRUE (b.getName().isEmpty());
+    EXPECT_EQ (b.getStyle(), juce::DrawableButton::ImageFitted);
+    EXPECT_EQ (b.getEdgeIndent(), 6);
+    EXPECT_TRUE (b.getTriggeredOnMouseDown());
+    EXPECT_TRUE ((bool) b.getProperties()["bg"]);
+    EXPECT_EQ (b.getTooltip(), "Open online manual");
+
+    const auto icon = createMenuIcon();
+    for (const auto on : { false, true })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        b.setToggleState (on, juce::dontSendNotification);
+        EXPECT_TRUE (showsPath (b.getNormalImage(), icon));
+        EXPECT_EQ (fillOf (b.getNormalImage()), on ? "0xFFEEEEEE" : "0xFFD3D3D3");
+        EXPECT_EQ (fillOf (b.getOverImage()), "0xFFEEEEEE");
+        EXPECT_EQ (fillOf (b.getDownImage()), "0xFFEEEEEE");
+    }
+    b.setToggleState (false, juce::dontSendNotification);
+
+    // No image of its own when disabled: the normal one is shown, faded.
+    auto shown = [&b]() -> juce::Drawable*
+    {
+        for (auto* child : b.getChildren())
+            if (auto* d = dynamic_cast<juce::Drawable*> (child))
+                return d;
+        return nullptr;
+    };
+    b.setEnabled (false);
+    ASSERT_NE (shown(), nullptr);
+    EXPECT_EQ (shown(), b.getNormalImage());
+    EXPECT_FLOAT_EQ (shown()->getAlpha(), 0.4f);
+    b.setEnabled (true);
+}
+
+TEST_F (SettingsPanel, TheEditorsMoveDetectorOffersTwoTimesOnlyAtAnEvenDisplayScale)
+{
+    struct ScaleReset
+    {
+        ~ScaleReset() { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+    } scaleReset;
+
+    vk::test::OnScreen screen (*editor);
+    auto& detector = *editor->getMoveDetector();
+    detector.stopTimer();
+    detector.timerCallback();
+    ASSERT_FALSE (panel().retinaLabel.isVisible()) << "a display scale of 1";
+
+    // The window moves onto a display scaled by 2: the detector's next tick tells the panel.
+    juce::Desktop::getInstance().setGlobalScaleFactor (2.0f);
+    editor->setTopLeftPosition (20, 20);
+    detector.timerCallback();
+    EXPECT_TRUE (panel().retinaLabel.isVisible());
+
+    {
+        // A panel built meanwhile learns the state as it registers.
+        SettingsComponent another (*editor, *processor);
+        EXPECT_TRUE (another.retinaLabel.isVisible());
+    }
+
+    // Scaled by 1.5: no "2x". (The panel built above has gone and is told nothing.)
+    juce::Desktop::getInstance().setGlobalScaleFactor (1.5f);
+    editor->setTopLeftPosition (30, 30);
+    detector.timerCallback();
+    EXPECT_FALSE (panel().retinaLabel.isVisible());
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/SideBarComponent.h"
 #include "framework/gui/FrameworkIcons.h"
+#include "tests/editor/EditorTestSupport.h"
 #include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
@@ -118,11 +119,17 @@ const LayoutCase layoutCases[] = {
 };
 } // namespace
 
-TEST_F (SideBar, WidthFollowsTheWindowAsTheMainLayoutGivesIt)
+TEST (SideBarWidth, TheseTestsGiveTheBarTheWidthTheMainLayoutGivesIt)
 {
-    EXPECT_EQ (sideBarWidthFor (1050), 52);
-    EXPECT_EQ (sideBarWidthFor (1818), 90);
-    EXPECT_EQ (sideBarWidthFor (200), 15);
+    auto processor = vk::test::makeOfflineProcessor();
+    vk::test::OpenEditor editor (*processor);
+    auto& main = editor->getMainComponent();
+
+    for (const auto windowWidth : { 200, 1050, 1818 })
+    {
+        main.setBounds (0, 0, windowWidth, 600);
+        EXPECT_EQ (sideBarWidthFor (windowWidth), main.getSideBar().getWidth()) << windowWidth;
+    }
 }
 
 TEST_F (SideBar, ButtonsFollowTheColumnRules)

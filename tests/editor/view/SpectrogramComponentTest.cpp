@@ -102,11 +102,40 @@ TEST_F (SpectrogramComponentTest, TheImageIsAskedForAtTheViewSizeOrTwiceIt)
     EXPECT_EQ (processor.imageBuilder.getRequestedImageWidth(), 600);
     EXPECT_EQ (processor.imageBuilder.getRequestedImageHeight(), 400);
 
-    // Nothing is asked for while there is no analysis rhythm yet.
-    AudioPluginAudioProcessor idle;
-    SpectrogramComponent empty (idle, idle.fftProcessor, idle.imageBuilder);
-    empty.setSize (0, 0);
-    EXPECT_EQ (idle.imageBuilder.getRequestedImageWidth(), 0);
+    // An empty view asks for nothing.
+    AudioPluginAudioProcessor other;
+    SpectrogramComponent empty (other, other.fftProcessor, other.imageBuilder);
+    empty.setSize (0, 200);
+    empty.setHiDPI (true);
+    EXPECT_EQ (other.imageBuilder.getRequestedImageWidth(), 0);
+    EXPECT_EQ (other.imageBuilder.getRequestedImageHeight(), 0);
+}
+
+TEST_F (SpectrogramComponentTest, NoImageIsAskedForBeforeThereIsAnAnalysisRate)
+{
+    // No sample rate, or one so low that a column holds no sample at the fastest speed
+    // (0.0025 s x 100 Hz rounds to 0): no hop, so no picture to ask for.
+    for (const auto rate : { 0.0, 100.0 })
+    {
+        SCOPED_TRACE (rate);
+        AudioPluginAudioProcessor idle;
+        idle.fftProcessor.sampleRate = rate;
+        setParameter (idle, ParameterIDs::speed, 100.0f);
+
+        SpectrogramComponent view (idle, idle.fftProcessor, idle.imageBuilder);
+        view.setSize (300, 200);
+        view.setHiDPI (true);
+        ASSERT_EQ (view.getHopSize(), 0);
+        EXPECT_EQ (idle.imageBuilder.getRequestedImageWidth(), 0);
+        EXPECT_EQ (idle.imageBuilder.getRequestedImageHeight(), 0);
+
+        // Once a rate gives a hop, the next size change asks for the picture.
+        idle.fftProcessor.sampleRate = 48000.0;
+        view.updateAnalysisRate();
+        view.setSize (301, 200);
+        EXPECT_EQ (idle.imageBuilder.getRequestedImageWidth(), 602);
+        EXPECT_EQ (idle.imageBuilder.getRequestedImageHeight(), 400);
+    }
 }
 
 TEST_F (SpectrogramComponentTest, TheAnalysisRunsExactlyWhileTheViewIsOnScreen)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -164,8 +165,18 @@ TEST_F (SpectrogramContainerTest, ReadoutSitsAtTheViewsCornerOrNextToThePointer)
     EXPECT_EQ (popup.getText(), text);
     EXPECT_EQ (popup.getHeight(), d);
     EXPECT_EQ (popup.getPosition(), juce::Point<int> (view.getX() + 1, view.getBottom() - d - 1));
+
+    // The font: 25 design pixels at 1050 wide is 14.44, held at 15 (and at most d). The width:
+    // the text's width in that font (at least d), plus d / 2.
+    EXPECT_FLOAT_EQ (popup.getFont().getHeight(), 15.0f);
+    const auto textWidth = (int) std::ceil (popup.getFont().getStringWidthFloat (text));
+    ASSERT_GT (textWidth, d);
     const auto pw = popup.getWidth();
-    EXPECT_GE (pw, d + d / 2);
+    EXPECT_EQ (pw, textWidth + half);
+
+    container.showReadout (makeMouseEvent (view, { 100.0f, 100.0f }), "0", false);
+    EXPECT_EQ (popup.getWidth(), d + half) << "a text narrower than d";
+    container.showReadout (makeMouseEvent (view, { 100.0f, 100.0f }), text, false);
 
     struct Case
     {

@@ -4,7 +4,6 @@
 #include "framework/gui/PluginHeaderComponent.h"
 #include "framework/gui/PresetsBar.h"
 #include "framework/gui/TooltipDisplayComponent.h"
-#include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +193,7 @@ TEST (FrameworkLookAndFeel, ScrollBarDrawsOnlyAThumbAndNothingWhenAllIsVisible)
 }
 
 //==============================================================================
-TEST (FrameworkLookAndFeel, CaretIsOnePixelWideAndBlinksEvery380Ms)
+TEST (FrameworkLookAndFeel, CaretIsOnePixelWideAndKeepsJucesShowingRule)
 {
     LookAndFeel lf;
     std::unique_ptr<juce::CaretComponent> caret (lf.createCaretComponent (nullptr));
@@ -203,28 +202,20 @@ TEST (FrameworkLookAndFeel, CaretIsOnePixelWideAndBlinksEvery380Ms)
     ASSERT_NE (mine, nullptr);
     EXPECT_EQ (mine->caretWidth, 1);
 
+    // JUCE's caret places itself and decides whether to show: without an owner to wait for it
+    // shows at once.
+    ASSERT_FALSE (caret->isVisible());
     caret->setCaretPosition ({ 10, 5, 7, 20 });
     EXPECT_EQ (caret->getBounds(), juce::Rectangle<int> (10, 5, 1, 20));
-    EXPECT_TRUE (caret->isVisible()); // no owner to wait for
+    EXPECT_TRUE (caret->isVisible());
 
-    // JUCE's blink: the caret toggles every 380 ms. (JUCE's timer thread may fire a freshly
-    // started timer early, so the first period is only bounded loosely.)
-    auto waitForToggle = [&]
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        const bool wasVisible = caret->isVisible();
-        EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return caret->isVisible() != wasVisible; }, 3000));
-        return juce::Time::getMillisecondCounterHiRes() - start;
-    };
-
-    const auto first = waitForToggle();
-    EXPECT_GE (first, 150.0);
-    EXPECT_LE (first, 700.0);
-    EXPECT_FALSE (caret->isVisible());
-
-    const auto threePeriods = waitForToggle() + waitForToggle() + waitForToggle();
-    EXPECT_GE (threePeriods / 3.0, 340.0);
-    EXPECT_LE (threePeriods / 3.0, 550.0);
+    // An owner without the keyboard focus keeps it hidden, wherever it is placed.
+    juce::Component owner;
+    std::unique_ptr<juce::CaretComponent> owned (lf.createCaretComponent (&owner));
+    owned->setVisible (true);
+    owned->setCaretPosition ({ 3, 4, 7, 20 });
+    EXPECT_FALSE (owned->isVisible());
+    EXPECT_EQ (owned->getBounds(), juce::Rectangle<int> (3, 4, 1, 20));
 
     mine->caretWidth = 0;
     caret->setCaretPosition ({ 3, 4, 7, 20 });

@@ -6,12 +6,18 @@
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/framework/gui/HeldClock.h"
+#include "tests/framework/gui/X11TestWindows.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <typeinfo>
+
+#include <unistd.h>
 
 namespace vk::pluginCore
 {
@@ -20,6 +26,7 @@ namespace
 using test::pumpMessagesFor;
 using test::pumpMessagesUntil;
 namespace ids = GlobalSettingsIDs;
+namespace x11 = vk::test::x11;
 
 constexpr juce::int64 dayMs = 86'400'000;
 
@@ -237,6 +244,122 @@ TEST_F (PluginEditorTest, TheDisplayTheEditorIsOnCapsTheSize)
     EXPECT_EQ (editor->getWidth(), 1200);
 }
 
+//==============================================================================
+/** An editor alone in a window of its own on the desktop, in front and holding the keyboard
+    focus, with its move detector polled by hand; popup menus open inside it, as the plug-in's
+    menus open inside its window. */
+class PluginEditorMenuTest : public PluginEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        PluginEditorTest::SetUp();
+        ASSERT_TRUE (x11::isAvailable()) << "window tests need an X display";
+
+        editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+        editor->setSize (600, 400);
+        editor->setTopLeftPosition (100, 100);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        x11::sync();
+
+        detector().stopTimer();
+        detector().timerCallback(); // takes in where the window is now
+
+        ASSERT_TRUE (vk::test::bringToFront (*editor));
+        editor->setWantsKeyboardFocus (true);
+        editor->grabKeyboardFocus();
+        ASSERT_TRUE (editor->hasKeyboardFocus (false));
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessagesFor (20);
+        editor.reset();
+        PluginEditorTest::TearDown();
+    }
+
+    PluginMoveDetector& detector() { return *editor->getMoveDetector(); }
+
+    /** A menu window among the editor's children that is still showing. */
+    bool isMenuOpen() const
+    {
+        for (auto* child : editor->getChildren())
+            if (juce::String (typeid (*child).name()).contains ("MenuWindow") && child->isVisible())
+                return true;
+        return false;
+    }
+
+    void openMenu()
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "One");
+        menu.addItem (2, "Two");
+        menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()).withTargetScreenArea (
+            editor->localAreaToGlobal (juce::Rectangle<int> (50, 50, 10, 10))));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return isMenuOpen(); }, 3000));
+    }
+
+    x11::ErrorCounter errors;
+    std::unique_ptr<TestEditor> editor;
+};
+
+// Each check looks right after the event, before the message loop runs again: JUCE's menus
+// also close by themselves a little later when their process loses the front.
+TEST_F (PluginEditorMenuTest, MenusCloseOnAnAcceptedResize)
+{
+    const vk::test::XServerGrab grab; // nobody takes the focus while a menu is open
+    openMenu();
+    detector().timerCallback();
+    EXPECT_TRUE (isMenuOpen()) << "nothing happened yet";
+
+    editor->setSize (640, 420);
+    ASSERT_EQ (editor->getWidth(), 640);
+    EXPECT_FALSE (isMenuOpen());
+}
+
+TEST_F (PluginEditorMenuTest, MenusCloseWhenTheEditorLosesTheFocus)
+{
+    const vk::test::XServerGrab grab;
+    openMenu();
+
+    editor->child.setWantsKeyboardFocus (true);
+    editor->child.grabKeyboardFocus();
+    ASSERT_FALSE (editor->hasKeyboardFocus (false));
+    EXPECT_FALSE (isMenuOpen());
+}
+
+TEST_F (PluginEditorMenuTest, MenusCloseWhenTheHostWindowMoves)
+{
+    const vk::test::XServerGrab grab;
+    openMenu();
+
+    editor->setTopLeftPosition (130, 110);
+    x11::sync();
+    EXPECT_TRUE (isMenuOpen()) << "seen on the detector's next tick";
+    detector().timerCallback();
+    EXPECT_FALSE (isMenuOpen());
+}
+
+TEST_F (PluginEditorMenuTest, MenusCloseWhenAnotherApplicationComesToTheFront)
+{
+    const vk::test::XServerGrab grab;
+    const auto otherApplication = x11::createBareWindow ({ 900, 100, 200, 200 });
+    x11::setProcessId (otherApplication, (long) ::getpid() + 1);
+    openMenu();
+
+    {
+        const x11::ActiveWindowScope activeWindowScope;
+        x11::setActiveWindow (otherApplication);
+        detector().timerCallback();
+        EXPECT_FALSE (isMenuOpen());
+    }
+
+    detector().timerCallback(); // this process in front again: nothing more to close
+    x11::destroyWindow (otherApplication);
+}
+
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
 {
     auto editor = openEditor (0.0);
@@ -301,8 +424,8 @@ TEST_F (PluginEditorUpdateTest, OnlyExactlyOneStartsTheCheckAndOnlyOncePerDay)
 
     const Case cases[] = {
         { "0", 0, false },           { "true", 0, false },         { " 1", 0, false },
-        { "1", now - dayMs + 60'000, false }, // under 24 hours ago
-        { "1", now - dayMs, true },           // exactly 24 hours ago
+        { "1", now - dayMs + 1, false }, // one millisecond short of 24 hours ago
+        { "1", now - dayMs, true },      // exactly 24 hours ago
         { "1", 0, true },
     };
 
@@ -313,7 +436,12 @@ TEST_F (PluginEditorUpdateTest, OnlyExactlyOneStartsTheCheckAndOnlyOncePerDay)
         settings.setProperty (ids::checkForUpdates, c.checkSetting, nullptr);
         settings.setProperty (ids::lastVersionCheck, juce::String (c.lastCheck), nullptr);
 
-        auto editor = openEditor (0.0);
+        std::unique_ptr<TestEditor> editor;
+        {
+            // The editor reads the clock when it is opened: exactly at "now".
+            const vk::test::HeldClock clock (now);
+            editor = openEditor (0.0);
+        }
         const auto asked = server.waitForRequests (before + 1, c.expectRequest ? 3000 : 600);
         EXPECT_EQ (asked, c.expectRequest) << c.checkSetting << " " << c.lastCheck;
 

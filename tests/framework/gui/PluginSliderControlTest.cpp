@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace vk::pluginCore;
@@ -207,11 +208,17 @@ TEST (PluginSliderControl, TypingIntoAValueLabelMovesItsThumb)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.get ("lo") == 45.0f; }));
     EXPECT_TRUE (host.sawOneCompleteGesture ("lo")) << host.events.joinIntoString (", ");
 
-    // A text that means the current minimum sets nothing again.
+    // A text that means the current minimum sets nothing again: the same number written
+    // otherwise, or one a rounding step of a double away from where the thumb is.
     HostRecorder quiet (processor);
     control.getValueLabel (0)->setText ("45.0", juce::sendNotificationSync);
+    const auto besideFortyFive = std::nextafter (45.0, 46.0);
+    control.getSlider().setMinValue (besideFortyFive, juce::dontSendNotification);
+    control.getValueLabel (0)->setText ("45", juce::sendNotificationSync);
     pumpMessagesFor (30);
     EXPECT_TRUE (quiet.events.isEmpty()) << quiet.events.joinIntoString (", ");
+    EXPECT_EQ (control.getSlider().getMinValue(), besideFortyFive)
+        << "the thumb moved by " << control.getSlider().getMinValue() - besideFortyFive << ": a rounding step is no move";
 
     control.getValueLabel (1)->setText ("10", juce::sendNotificationSync);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.get ("hi") == 45.0f; })) << "held at the minimum";
