@@ -18,6 +18,9 @@ target_compile_definitions(nure_juce_config INTERFACE
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 target_link_libraries(nure_juce_config INTERFACE nure_system_libs)
 
+# Every compiled copy of juce_gui_basics (the plug-ins' and the programs' below) is patched.
+include(JuceGuiBasicsPatches)
+
 # Modules the analysis and image code may use: no GUI module among them.
 set(NURE_JUCE_ANALYSIS_MODULES
     juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats

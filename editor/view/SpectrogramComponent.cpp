@@ -254,6 +254,16 @@ void SpectrogramComponent::mouseExit (const juce::MouseEvent& e)
 
 void SpectrogramComponent::paint (juce::Graphics& g)
 {
+    // How the picture reaches the screen, decided here alone: JUCE's software renderer draws
+    // it into the window's backing image, which goes to the X server. The picture comes in
+    // the window's own pixel layout (PaddedRGBImageType), and JUCE's Linux peer is patched to
+    // keep an opaque window's image in that layout without clearing it first
+    // (patches/juce/linux-peer-opaque-window-image.patch), so a picture drawn unscaled is one
+    // copy of each row: the least a picture can cost whose every pixel moves with every new
+    // one (Scroll mode). OpenGL would spare the CPU that copy only where a GPU draws (with
+    // Mesa's software rasteriser the CPU does the work again), and it would need this same path
+    // anyway wherever no context can be made (virtual or remote X displays), plus a rendering
+    // thread of its own per open window.
     g.setImageResamplingQuality (resamplingQuality);
 
     const auto& slot = imageBuilder.getImageBuffer().getConsumerSlot();

@@ -7,13 +7,6 @@
  #include <sys/mman.h>
 #endif
 
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define NURE_IMAGE_SSE2 1
-#else
- #define NURE_IMAGE_SSE2 0
-#endif
-
 #if defined(__x86_64__) || defined(_M_X64)
  #include <immintrin.h>
  #define NURE_IMAGE_X86 1
@@ -62,102 +55,55 @@ void SpectrogramImage::clear()
         std::fill (getColumn (x), getColumn (x) + height, black);
 }
 
-void SpectrogramImage::copyColumnsTo (int sourceX, juce::Image& destination, int destX, int count) const
-{
-    const auto rows = juce::jmin (height, destination.getHeight());
-
-    if (count <= 0 || rows <= 0 || sourceX < 0 || destX < 0 || sourceX + count > width || destX + count > destination.getWidth())
-    {
-        jassertfalse;
-        return;
-    }
-
-    juce::Image::BitmapData dst (destination, destX, 0, count, rows, juce::Image::BitmapData::writeOnly);
-    auto* out = dst.data;
-    const auto outStride = (size_t) dst.lineStride;
-
-    if (dst.pixelStride == 3)
-    {
-        // An opaque picture: the view draws it about ten times faster than one with alpha.
-        copyColumnsToRGB (sourceX, out, outStride, count, rows);
-        return;
-    }
-
-    jassert (dst.pixelStride == 4);
-
-    // A transposition, in bands of 16 columns (one cache line of each picture
-    // row), four rows by four columns at a time.
-    for (int band = 0; band < count; band += 16)
-    {
-        const auto bandWidth = juce::jmin (16, count - band);
-        int y = 0;
-
-       #if NURE_IMAGE_SSE2
-        const auto quads = bandWidth / 4;
-
-        for (; y + 4 <= rows; y += 4)
-        {
-            for (int q = 0; q < quads; ++q)
-            {
-                const auto x = band + q * 4;
-                auto c0 = _mm_loadu_ps (reinterpret_cast<const float*> (getColumn (sourceX + x) + y));
-                auto c1 = _mm_loadu_ps (reinterpret_cast<const float*> (getColumn (sourceX + x + 1) + y));
-                auto c2 = _mm_loadu_ps (reinterpret_cast<const float*> (getColumn (sourceX + x + 2) + y));
-                auto c3 = _mm_loadu_ps (reinterpret_cast<const float*> (getColumn (sourceX + x + 3) + y));
-                _MM_TRANSPOSE4_PS (c0, c1, c2, c3);
-                _mm_storeu_ps (reinterpret_cast<float*> (out + (size_t) y * outStride) + x, c0);
-                _mm_storeu_ps (reinterpret_cast<float*> (out + (size_t) (y + 1) * outStride) + x, c1);
-                _mm_storeu_ps (reinterpret_cast<float*> (out + (size_t) (y + 2) * outStride) + x, c2);
-                _mm_storeu_ps (reinterpret_cast<float*> (out + (size_t) (y + 3) * outStride) + x, c3);
-            }
-
-            for (int x = band + quads * 4; x < band + bandWidth; ++x)
-            {
-                const auto* column = getColumn (sourceX + x);
-                for (int r = y; r < y + 4; ++r)
-                    reinterpret_cast<juce::PixelARGB*> (out + (size_t) r * outStride)[x] = column[r];
-            }
-        }
-       #endif
-
-        for (; y < rows; ++y)
-        {
-            auto* line = reinterpret_cast<juce::PixelARGB*> (out + (size_t) y * outStride);
-            for (int x = band; x < band + bandWidth; ++x)
-                line[x] = getColumn (sourceX + x)[y];
-        }
-    }
-}
-
 namespace
 {
-/** Pixels of one row: blue, green and red kept (the layout of juce::PixelRGB), alpha dropped. */
-inline void packRowRGB (const juce::PixelARGB* const* columns, int y, int count, juce::uint8* line) noexcept
+/** Row y of count columns, each pixel's first bytesPerPixel bytes (blue, green, red, then
+    alpha: the layout of juce::PixelRGB, or of juce::PixelARGB with all four). */
+template <int bytesPerPixel>
+inline void copyRow (const juce::PixelARGB* const* columns, int y, int count, juce::uint8* line) noexcept
 {
-    for (int i = 0; i < count; ++i, line += 3)
+    for (int i = 0; i < count; ++i, line += bytesPerPixel)
     {
         const auto p = columns[i][y].getNativeARGB();
-        line[0] = (juce::uint8) p;
-        line[1] = (juce::uint8) (p >> 8);
-        line[2] = (juce::uint8) (p >> 16);
+
+        if constexpr (bytesPerPixel == 4)
+        {
+            std::memcpy (line, &p, 4);
+        }
+        else
+        {
+            line[0] = (juce::uint8) p;
+            line[1] = (juce::uint8) (p >> 8);
+            line[2] = (juce::uint8) (p >> 16);
+        }
     }
 }
 
 #if NURE_IMAGE_X86
-/** The pixels of row y of eight columns, packed to 24 bytes at destination. */
-__attribute__ ((target ("avx2"))) inline void storePackedRow (__m256i pixels, juce::uint8* destination) noexcept
+/** The pixels of row y of eight columns, stored at destination: packed to 24 bytes for
+    3-byte pixels, as they are for 4-byte ones. */
+template <int bytesPerPixel>
+__attribute__ ((target ("avx2"))) inline void storeRow (__m256i pixels, juce::uint8* destination) noexcept
 {
-    // Per 128-bit lane: the blue, green and red bytes of its four pixels first;
-    // then the two lanes' twelve bytes side by side.
-    const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const auto packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (pixels, pack), _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 3, 7));
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm256_castsi256_si128 (packed));
-    _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination + 16), _mm256_extracti128_si256 (packed, 1));
+    if constexpr (bytesPerPixel == 4)
+    {
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (destination), pixels);
+    }
+    else
+    {
+        // Per 128-bit lane: the blue, green and red bytes of its four pixels first;
+        // then the two lanes' twelve bytes side by side.
+        const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const auto packed = _mm256_permutevar8x32_epi32 (_mm256_shuffle_epi8 (pixels, pack), _mm256_setr_epi32 (0, 1, 2, 4, 5, 6, 3, 7));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination), _mm256_castsi256_si128 (packed));
+        _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination + 16), _mm256_extracti128_si256 (packed, 1));
+    }
 }
 
 /** Eight columns (c[0] .. c[7]) by eight rows from y: a transposition of 32-bit
-    pixels in registers, each row's eight pixels packed to 24 bytes. */
+    pixels in registers. */
+template <int bytesPerPixel>
 __attribute__ ((target ("avx2"))) inline void copyBlock8 (const juce::PixelARGB* const* c, int y, juce::uint8* line, size_t outStride) noexcept
 {
     const auto r0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c[0] + y));
@@ -179,17 +125,18 @@ __attribute__ ((target ("avx2"))) inline void copyBlock8 (const juce::PixelARGB*
     const auto b4 = _mm256_unpacklo_epi64 (a4, a6), b5 = _mm256_unpackhi_epi64 (a4, a6);
     const auto b6 = _mm256_unpacklo_epi64 (a5, a7), b7 = _mm256_unpackhi_epi64 (a5, a7);
 
-    storePackedRow (_mm256_permute2x128_si256 (b0, b4, 0x20), line);
-    storePackedRow (_mm256_permute2x128_si256 (b1, b5, 0x20), line + outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b2, b6, 0x20), line + 2 * outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b3, b7, 0x20), line + 3 * outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b0, b4, 0x31), line + 4 * outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b1, b5, 0x31), line + 5 * outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b2, b6, 0x31), line + 6 * outStride);
-    storePackedRow (_mm256_permute2x128_si256 (b3, b7, 0x31), line + 7 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b0, b4, 0x20), line);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b1, b5, 0x20), line + outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b2, b6, 0x20), line + 2 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b3, b7, 0x20), line + 3 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b0, b4, 0x31), line + 4 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b1, b5, 0x31), line + 5 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b2, b6, 0x31), line + 6 * outStride);
+    storeRow<bytesPerPixel> (_mm256_permute2x128_si256 (b3, b7, 0x31), line + 7 * outStride);
 }
 
-/** Four columns by four rows from y, each row's four pixels packed to 12 bytes. */
+/** Four columns by four rows from y. */
+template <int bytesPerPixel>
 __attribute__ ((target ("avx2"))) inline void copyBlock4 (const juce::PixelARGB* const* c, int y, juce::uint8* line, size_t outStride) noexcept
 {
     auto r0 = _mm_loadu_ps (reinterpret_cast<const float*> (c[0] + y));
@@ -198,16 +145,24 @@ __attribute__ ((target ("avx2"))) inline void copyBlock4 (const juce::PixelARGB*
     auto r3 = _mm_loadu_ps (reinterpret_cast<const float*> (c[3] + y));
     _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
 
-    const auto pack = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m128 rowsOut[4] = { r0, r1, r2, r3 };
 
     for (int k = 0; k < 4; ++k)
     {
-        const auto packed = _mm_shuffle_epi8 (_mm_castps_si128 (rowsOut[k]), pack);
         auto* destination = line + (size_t) k * outStride;
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination), packed);
-        const auto last = _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
-        std::memcpy (destination + 8, &last, 4);
+
+        if constexpr (bytesPerPixel == 4)
+        {
+            _mm_storeu_ps (reinterpret_cast<float*> (destination), rowsOut[k]);
+        }
+        else
+        {
+            const auto pack = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+            const auto packed = _mm_shuffle_epi8 (_mm_castps_si128 (rowsOut[k]), pack);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination), packed);
+            const auto last = _mm_cvtsi128_si32 (_mm_srli_si128 (packed, 8));
+            std::memcpy (destination + 8, &last, 4);
+        }
     }
 }
 
@@ -218,12 +173,12 @@ __attribute__ ((target ("avx2"))) inline void copyBlock4 (const juce::PixelARGB*
     Each picture row lies on a page of its own, so no prefetcher of the
     processor's fetches the next row's lines: they are asked for (to be
     written) well ahead, where the processor can. */
-template <bool prefetchRows>
-__attribute__ ((target ("avx2,prfchw"))) void copyColumnsRGBAvx2 (const juce::PixelARGB* const* columns, int count, int rows,
-                                                                    juce::uint8* out, size_t outStride) noexcept
+template <int bytesPerPixel, bool prefetchRows>
+__attribute__ ((target ("avx2,prfchw"))) void copyColumnsAvx2 (const juce::PixelARGB* const* columns, int count, int rows,
+                                                                 juce::uint8* out, size_t outStride) noexcept
 {
     constexpr int rowsAhead = 32, columnRowsAhead = 128;
-    const auto rowBytes = (size_t) count * 3;
+    const auto rowBytes = (size_t) count * bytesPerPixel;
 
     const auto block = count >= 8 ? 8 : 4;
     int starts[16];
@@ -260,14 +215,14 @@ __attribute__ ((target ("avx2,prfchw"))) void copyColumnsRGBAvx2 (const juce::Pi
         for (int b = 0; b < numBlocks; ++b)
         {
             if (block == 8)
-                copyBlock8 (columns + starts[b], y, line + (size_t) starts[b] * 3, outStride);
+                copyBlock8<bytesPerPixel> (columns + starts[b], y, line + (size_t) starts[b] * bytesPerPixel, outStride);
             else
-                copyBlock4 (columns + starts[b], y, line + (size_t) starts[b] * 3, outStride);
+                copyBlock4<bytesPerPixel> (columns + starts[b], y, line + (size_t) starts[b] * bytesPerPixel, outStride);
         }
     }
 
     for (; y < rows; ++y)
-        packRowRGB (columns, y, count, out + (size_t) y * outStride);
+        copyRow<bytesPerPixel> (columns, y, count, out + (size_t) y * outStride);
 }
 
 bool hasAvx2() noexcept
@@ -284,19 +239,18 @@ bool hasPrefetchForWriting() noexcept
 #endif
 } // namespace
 
-void SpectrogramImage::copyColumnsToRGB (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const
+template <int bytesPerPixel>
+void SpectrogramImage::copyColumnsToRows (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const
 {
     // A transposition in bands of up to 64 columns, each taken down all rows
-    // (a band's part of a picture row is written at once); each pixel keeps
-    // its blue, green and red bytes (the layout of juce::PixelRGB), the alpha
-    // is dropped.
+    // (a band's part of a picture row is written at once).
     constexpr int bandColumns = 64;
     const juce::PixelARGB* columns[bandColumns];
 
     for (int band = 0; band < count; band += bandColumns)
     {
         const auto bandWidth = juce::jmin (bandColumns, count - band);
-        auto* bandOut = out + (size_t) band * 3;
+        auto* bandOut = out + (size_t) band * bytesPerPixel;
 
         for (int i = 0; i < bandWidth; ++i)
             columns[i] = getColumn (sourceX + band + i);
@@ -305,15 +259,40 @@ void SpectrogramImage::copyColumnsToRGB (int sourceX, juce::uint8* out, size_t o
         if (bandWidth >= 4 && hasAvx2())
         {
             if (hasPrefetchForWriting())
-                copyColumnsRGBAvx2<true> (columns, bandWidth, rows, bandOut, outStride);
+                copyColumnsAvx2<bytesPerPixel, true> (columns, bandWidth, rows, bandOut, outStride);
             else
-                copyColumnsRGBAvx2<false> (columns, bandWidth, rows, bandOut, outStride);
+                copyColumnsAvx2<bytesPerPixel, false> (columns, bandWidth, rows, bandOut, outStride);
             continue;
         }
        #endif
 
         for (int y = 0; y < rows; ++y)
-            packRowRGB (columns, y, bandWidth, bandOut + (size_t) y * outStride);
+            copyRow<bytesPerPixel> (columns, y, bandWidth, bandOut + (size_t) y * outStride);
+    }
+}
+
+void SpectrogramImage::copyColumnsTo (int sourceX, juce::Image& destination, int destX, int count) const
+{
+    const auto rows = juce::jmin (height, destination.getHeight());
+
+    if (count <= 0 || rows <= 0 || sourceX < 0 || destX < 0 || sourceX + count > width || destX + count > destination.getWidth())
+    {
+        jassertfalse;
+        return;
+    }
+
+    juce::Image::BitmapData dst (destination, destX, 0, count, rows, juce::Image::BitmapData::writeOnly);
+
+    // Pixels of 3 bytes (JUCE's own RGB layout) drop the alpha; pixels of 4 bytes (ARGB, or
+    // RGB padded to a 32-bit word) are the ring's words as they are.
+    if (dst.pixelStride == 3)
+    {
+        copyColumnsToRows<3> (sourceX, dst.data, (size_t) dst.lineStride, count, rows);
+    }
+    else
+    {
+        jassert (dst.pixelStride == 4);
+        copyColumnsToRows<4> (sourceX, dst.data, (size_t) dst.lineStride, count, rows);
     }
 }
 

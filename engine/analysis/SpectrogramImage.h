@@ -44,8 +44,9 @@ public:
     juce::Image& getStorage() noexcept { return storage; }
     const juce::Image& getStorage() const noexcept { return storage; }
 
-    /** Copies count whole columns, from column sourceX on, into an ARGB image
-        (stored row by row, as any juce::Image) at column destX. */
+    /** Copies count whole columns, from column sourceX on, into an image stored row
+        by row, as any juce::Image, at column destX: an ARGB image, or an opaque RGB one
+        (3 bytes per pixel, or 4 as PaddedRGBImageType makes them). */
     void copyColumnsTo (int sourceX, juce::Image& destination, int destX, int count) const;
 
 
@@ -59,7 +60,8 @@ public:
     static void adviseLargePages (juce::Image& image);
 
 private:
-    void copyColumnsToRGB (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const;
+    template <int bytesPerPixel>
+    void copyColumnsToRows (int sourceX, juce::uint8* out, size_t outStride, int count, int rows) const;
     juce::Image storage;
     juce::uint8* pixels = nullptr; // the storage's pixel memory, which lives as long as it
     int lineStride = 0;

@@ -182,7 +182,7 @@ bool SpectrogramImageBuilder::publishPending()
         return false;
 
     lastPublishTime.store (now());
-    ring.publish (imageBuffer, imageType);
+    ring.publish (imageBuffer);
     return true;
 }
 

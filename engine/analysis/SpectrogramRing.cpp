@@ -1,5 +1,7 @@
 #include "engine/analysis/SpectrogramRing.h"
 
+#include "engine/analysis/PaddedRGBImageType.h"
+
 namespace vk::nure
 {
 namespace
@@ -181,7 +183,7 @@ bool SpectrogramRing::hasUnpublishedPicture() const noexcept
         && (publishedSequence != nextColumnSequence || publishedGeneration != ringGeneration);
 }
 
-void SpectrogramRing::publish (ImageTripleBuffer& buffer, const juce::ImageType& type)
+void SpectrogramRing::publish (ImageTripleBuffer& buffer)
 {
     if (! image.isValid())
         return;
@@ -198,7 +200,7 @@ void SpectrogramRing::publish (ImageTripleBuffer& buffer, const juce::ImageType&
 
     if (! slot.image.isValid() || slot.image.getWidth() != slotWidth || slot.image.getHeight() != height)
     {
-        slot.image = juce::Image (juce::Image::RGB, slotWidth, height, false, type);
+        slot.image = juce::Image (juce::Image::RGB, slotWidth, height, false, PaddedRGBImageType());
         SpectrogramImage::adviseLargePages (slot.image);
         slot.contentGeneration = 0;
     }

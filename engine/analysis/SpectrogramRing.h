@@ -53,8 +53,9 @@ public:
     /** True when columns were written, or the ring changed, since the last publication. */
     bool hasUnpublishedPicture() const noexcept;
 
-    /** Copies the visible part into the producer's slot and hands it over. */
-    void publish (ImageTripleBuffer& buffer, const juce::ImageType& type);
+    /** Copies the visible part into the producer's slot and hands it over. The slot's
+        picture is opaque, in the window's own pixel layout (see PaddedRGBImageType). */
+    void publish (ImageTripleBuffer& buffer);
 
     /** First ring column of the last published picture. */
     int getLastWindowStart() const noexcept { return lastWindowStart; }

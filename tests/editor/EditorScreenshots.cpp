@@ -1,5 +1,6 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "engine/Params.h"
+#include "tests/host/XWindowGrabber.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
@@ -25,8 +26,9 @@ void save (juce::Component& c, const juce::File& file)
 } // namespace
 
 // Writes screenshots of the window to NURE_SCREENSHOT_DIR for a person to look at (a tone
-// playing; ruler and settings panel; the context menu; the colour chooser and presets menu; the
-// About panel; the clean view), at both design sizes. Skipped unless that variable is set.
+// playing, in both draw modes, painted and as the X server shows it; ruler and settings panel;
+// the context menu; the colour chooser and presets menu; the About panel; the clean view), at
+// both design sizes. Skipped unless that variable is set.
 TEST (EditorScreenshots, Window)
 {
     const auto* dir = std::getenv ("NURE_SCREENSHOT_DIR");
@@ -49,6 +51,8 @@ TEST (EditorScreenshots, Window)
     tone.add (processor, 440.0, 0.5f);
     tone.start();
     auto* ruler = processor.apvts.getParameter (ParameterIDs::ruler.getParamID());
+    auto* drawMode = processor.apvts.getParameter (ParameterIDs::drawMode.getParamID());
+    test::XWindowGrabber screen;
 
     for (const auto size : { juce::Point<int> (1050, 578), juce::Point<int> (1818, 1000) })
     {
@@ -64,8 +68,23 @@ TEST (EditorScreenshots, Window)
             save (*editor, folder.getChildFile (name + "-" + tag + ".png"));
         };
 
+        // What the X server shows, in both draw modes: the picture as it reaches the screen.
+        const auto screenShot = [&] (const juce::String& name, int waitMs)
+        {
+            test::pumpMessagesFor (waitMs);
+            const auto file = folder.getChildFile (name + "-" + tag + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (screen.grab ((test::XWindowGrabber::WindowId) (juce::pointer_sized_uint) editor->getWindowHandle()), out);
+        };
+
         ruler->setValueNotifyingHost (0.0f);
         shot ("standard", 3000);
+        screenShot ("screen-static", 0);
+        drawMode->setValueNotifyingHost (1.0f);
+        shot ("scroll", 3000);
+        screenShot ("screen-scroll", 0);
+        drawMode->setValueNotifyingHost (0.0f);
 
         ruler->setValueNotifyingHost (1.0f);
         main.getSideBar().onSettingsToggled (true);
