@@ -167,4 +167,44 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
 
     return peer.localToGlobal (juce::Point<float>());
 }
+
+void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
+                                   juce::Rectangle<int> current)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* display = getJuceDisplay();
+    const auto window = getNativeWindow (peer);
+
+    if (display == nullptr || window == None)
+        return;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
+    const auto physical = [scale] (int logical) { return juce::jmax (1, juce::roundToInt (logical * scale)); };
+
+    ScopedErrorTrap errorTrap;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    if (auto* hints = x11->xAllocSizeHints())
+    {
+        // What JUCE writes (its own size and position) stays; the limits come on top.
+        const auto bounds = peer.getBounds();
+        hints->flags = USPosition | USSize | PMinSize | PMaxSize | PBaseSize;
+        hints->x = juce::roundToInt (bounds.getX() * scale);
+        hints->y = juce::roundToInt (bounds.getY() * scale);
+        hints->width = physical (bounds.getWidth());
+        hints->height = physical (bounds.getHeight());
+        hints->min_width = physical (smallest.getWidth());
+        hints->min_height = physical (smallest.getHeight());
+        hints->max_width = juce::jmax (hints->min_width, physical (largest.getWidth()));
+        hints->max_height = juce::jmax (hints->min_height, physical (largest.getHeight()));
+        hints->base_width = physical (current.getWidth());
+        hints->base_height = physical (current.getHeight());
+        x11->xSetWMNormalHints (display, window, hints);
+        x11->xFree (hints);
+    }
+   #else
+    juce::ignoreUnused (peer, smallest, largest, current);
+   #endif
+}
 } // namespace vk::pluginCore

@@ -6,6 +6,7 @@
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/framework/gui/X11TestWindows.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
@@ -235,6 +236,82 @@ TEST_F (PluginEditorTest, TheDisplayTheEditorIsOnCapsTheSize)
     EXPECT_TRUE (editor->getUserAreaOfEditorDisplay().isEmpty());
     editor->setSize (1200, 700);
     EXPECT_EQ (editor->getWidth(), 1200);
+}
+
+TEST_F (PluginEditorTest, ASizeIsStoredOnlyOnceTheWindowShowsAllOfIt)
+{
+    // A plug-in wrapper's window holds the editor; a host follows the editor's own resizes
+    // only later (or not at all).
+    auto editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+    juce::Component wrapper;
+    wrapper.setSize (editor->getWidth(), editor->getHeight());
+    wrapper.addAndMakeVisible (*editor);
+
+    editor->setSize (1200, 800);
+    EXPECT_EQ (processor.editorWidth, 1050) << "stored before the window showed it";
+    EXPECT_TRUE (setting (ids::defaultWidth).isVoid());
+
+    wrapper.setSize (1200, 800);
+    EXPECT_EQ (processor.editorWidth, 1200);
+    EXPECT_EQ (processor.editorHeight, 800);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1200");
+    EXPECT_EQ (setting (ids::defaultHeight).toString(), "800");
+
+    // The window growing further stores nothing new; a size imposed inside it is shown at once.
+    wrapper.setSize (1300, 850);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1200");
+    editor->getSizeConstrainer().setBoundsForComponent (editor.get(), { 0, 0, 1300, 850 }, false, false, false, false);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1300");
+    EXPECT_EQ (setting (ids::defaultHeight).toString(), "850");
+}
+
+TEST_F (PluginEditorTest, TheWindowItIsEmbeddedInOffersTheEditorsOwnSizes)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (1050, 578));
+
+    // As a plug-in wrapper does: the editor goes into a component that is then put on the
+    // desktop, shown, and first painted (JUCE rewrites a new window's size hints then).
+    juce::Component wrapper;
+    wrapper.setBounds (100, 100, 1050, 578);
+    wrapper.addAndMakeVisible (*editor);
+    wrapper.setVisible (false);
+    wrapper.addToDesktop (0);
+    wrapper.setVisible (true);
+    pumpMessagesFor (300);
+    vk::test::x11::sync();
+
+    // Smallest: 100 rows high, so 181 wide (181 / 1.818 = 99.6 rounds to 100, 180 to 99).
+    // Largest: within 1920 x (1080 - 90); 1800 / 1.818 = 990.1.
+    const auto window = vk::test::x11::nativeWindowOf (wrapper);
+    auto hints = vk::test::x11::readSizeHints (window);
+    EXPECT_EQ (hints.minimum.toString(), "0 0 181 100");
+    EXPECT_EQ (hints.maximum.toString(), "0 0 1800 990");
+    EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
+
+    // JUCE rewrites the hints whenever it moves or resizes the window: they come back at once.
+    wrapper.setBounds (120, 90, 900, 500);
+    vk::test::x11::sync();
+    hints = vk::test::x11::readSizeHints (window);
+    EXPECT_EQ (hints.minimum.toString(), "0 0 181 100");
+    EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
+
+    editor->getSizeConstrainer().setBoundsForComponent (editor.get(), { 0, 0, 900, 500 }, false, false, false, false);
+    vk::test::x11::sync();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (900, 495));
+    EXPECT_EQ (vk::test::x11::readSizeHints (window).base.toString(), "0 0 900 495");
+
+    // A free ratio (clean view) has its own smallest size.
+    editor->aspectRatio = 0.0;
+    editor->getSizeConstrainer().setFixedAspectRatio (0.0);
+    editor->updateHostSizeHints();
+    vk::test::x11::sync();
+    EXPECT_EQ (vk::test::x11::readSizeHints (window).minimum.toString(), "0 0 100 100");
+
+    wrapper.removeChildComponent (editor.get());
 }
 
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)

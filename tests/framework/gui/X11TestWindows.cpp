@@ -51,6 +51,25 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds)
     return window;
 }
 
+SizeHints readSizeHints (unsigned long window)
+{
+    SizeHints result;
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (XGetWMNormalHints (display(), window, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMinSize) != 0)
+            result.minimum = { hints.min_width, hints.min_height };
+        if ((hints.flags & PMaxSize) != 0)
+            result.maximum = { hints.max_width, hints.max_height };
+        if ((hints.flags & PBaseSize) != 0)
+            result.base = { hints.base_width, hints.base_height };
+    }
+
+    return result;
+}
+
 void destroyWindow (unsigned long window)
 {
     XDestroyWindow (display(), window);

@@ -32,6 +32,15 @@ void unmapWindow (unsigned long window);
 void iconify (unsigned long window);
 void restoreFromIconic (unsigned long window);
 
+/** The sizes a window's WM_NORMAL_HINTS offer whoever embeds or manages it (empty where a
+    size is not given). */
+struct SizeHints
+{
+    juce::Rectangle<int> minimum, maximum, base;
+};
+
+SizeHints readSizeHints (unsigned long window);
+
 /** Sets the window's _NET_WM_PID. */
 void setProcessId (unsigned long window, long pid);
 
