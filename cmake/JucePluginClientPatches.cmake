@@ -1,7 +1,9 @@
 # JUCE 7.0.5's VST3 and LV2 wrappers, compiled into our plug-in binaries, trust sizes stored
 # inside a saved state: a damaged project file crashes the host before our own restore sees
-# it; and the VST3 wrapper stops serving every open window of the plug-in when one of them
-# closes. Until Debian ships a JUCE without these faults, the plug-in compiles patched copies
+# it; the VST3 wrapper stops serving every open window of the plug-in when one of them
+# closes; and both let a host's window of another aspect ratio stretch the editor (VST3) or
+# cut it off (LV2), and paint the rest of such a window black. Until Debian ships a
+# JUCE without these faults, the plug-in compiles patched copies
 # of those two wrapper sources (patches/juce/*.patch say what each fixes). The copies are made at
 # configure time in the build tree; the installed JUCE is never touched. A patch that no
 # longer applies (another JUCE) stops the configure: building the unpatched wrapper silently
@@ -78,6 +80,8 @@ endfunction()
 
 nure_patch_juce_plugin_client(VST3 VST3/juce_VST3_Wrapper.cpp
     "${PROJECT_SOURCE_DIR}/patches/juce/vst3-wrapper-private-data-size.patch"
-    "${PROJECT_SOURCE_DIR}/patches/juce/vst3-wrapper-run-loop-per-window.patch")
+    "${PROJECT_SOURCE_DIR}/patches/juce/vst3-wrapper-run-loop-per-window.patch"
+    "${PROJECT_SOURCE_DIR}/patches/juce/vst3-wrapper-editor-fits-host-size.patch")
 nure_patch_juce_plugin_client(LV2 LV2/juce_LV2_Client.cpp
-    "${PROJECT_SOURCE_DIR}/patches/juce/lv2-client-state-size-prefix.patch")
+    "${PROJECT_SOURCE_DIR}/patches/juce/lv2-client-state-size-prefix.patch"
+    "${PROJECT_SOURCE_DIR}/patches/juce/lv2-client-editor-fits-host-window.patch")
