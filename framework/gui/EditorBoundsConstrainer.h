@@ -10,12 +10,14 @@ namespace vk::pluginCore
 
     JUCE's own rule corrects one side of such a request to the ratio (whichever side changed
     less), which can make the editor larger than what it was given: a plug-in wrapper that
-    passes on the size of the host's window, or a stand-alone window, then shows only part of
-    the editor. Here a request with no edge being dragged (a host's resize, a stored size being
-    restored) gets the largest size within the limits, of the fixed ratio when there is one,
-    that is no larger than the request on either side; only a request below the smallest
-    allowed size gets that smallest size. A drag of a resizer (an edge being stretched) keeps
-    JUCE's rule, which follows the pointer.
+    passes on the size of the host's window then shows only part of the editor. Here a request
+    with no edge being dragged (the plug-in wrappers pass the host's size so, the editor base
+    restores stored sizes so) gets the largest size within the limits, of the fixed ratio when
+    there is one, that is no larger than the request on either side; only a request below the
+    smallest allowed size gets that smallest size. A drag of a resizer (an edge being
+    stretched) keeps JUCE's rule, which follows the pointer; so does a stand-alone window,
+    which follows the editor (AudioProcessorEditor::setBoundsConstrained reports any change of
+    size as a drag of the bottom-right corner).
 
     Heights of a fixed ratio follow the width as everywhere in the framework: the width divided
     by the ratio, rounded (juce::roundToInt).

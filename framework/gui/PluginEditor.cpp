@@ -183,16 +183,21 @@ void PluginEditor::storeSizeIfShown()
     }
 }
 
-void PluginEditor::updateHostSizeHints()
+juce::ComponentPeer* PluginEditor::getEmbeddingPeer() const
 {
-    // Only a window that is not a desktop window of JUCE's own (a stand-alone application's
-    // window keeps its own limits): the plug-in wrapper's window inside the host's.
+    // Not a desktop window of JUCE's own (a stand-alone application's window keeps its own
+    // limits): the window of the plug-in wrapper that holds the editor inside the host's.
     auto* window = getTopLevelComponent();
 
     if (window == this || dynamic_cast<juce::TopLevelWindow*> (window) != nullptr)
-        return;
+        return nullptr;
 
-    if (auto* peer = window->getPeer())
+    return window->getPeer();
+}
+
+void PluginEditor::updateHostSizeHints()
+{
+    if (auto* peer = getEmbeddingPeer())
         PlatformWindow::setSizeHints (*peer, constrainer.getSmallestSize(), constrainer.getLargestSize(), getLocalBounds());
 }
 
@@ -202,6 +207,10 @@ void PluginEditor::parentHierarchyChanged()
     hostWindowWatcher.watch (window != this ? window : nullptr);
     updateHostSizeHints();
     hintsWaitForFirstPaint = true;
+
+    // What the window shows where a host has just made it larger, before it is painted.
+    if (auto* peer = getEmbeddingPeer())
+        PlatformWindow::setBackgroundColour (*peer, findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void PluginEditor::paintOverChildren (juce::Graphics&)

@@ -148,6 +148,9 @@ private:
     void storeSizeIfShown();
     bool isShownWhole();
 
+    /** The native window of the plug-in wrapper the editor is embedded in, if it has one. */
+    juce::ComponentPeer* getEmbeddingPeer() const;
+
     /** Follows the top of the editor's parent chain (the plug-in wrapper's window): its size
         decides whether the editor is shown whole, and its moves and resizes make JUCE rewrite
         the size hints of its native window. */

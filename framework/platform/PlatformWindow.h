@@ -65,5 +65,14 @@ struct PlatformWindow
     */
     static void setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
                               juce::Rectangle<int> current);
+
+    /** The colour the window system fills a newly exposed part of the peer's native window
+        with, before the peer paints it.
+
+        X11: the window's background pixel (JUCE creates its windows with none, so a window
+        that grows shows whatever was on the screen there, the host's drawing or black, until
+        the next paint). Nothing without X11.
+    */
+    static void setBackgroundColour (juce::ComponentPeer& peer, juce::Colour colour);
 };
 } // namespace vk::pluginCore

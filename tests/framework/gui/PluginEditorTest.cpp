@@ -314,6 +314,33 @@ TEST_F (PluginEditorTest, TheWindowItIsEmbeddedInOffersTheEditorsOwnSizes)
     wrapper.removeChildComponent (editor.get());
 }
 
+TEST_F (PluginEditorTest, AWindowTheHostEnlargesShowsTheEditorsBackgroundBeforeItIsPainted)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const juce::Colour background (0xff123456);
+    editor->setColour (juce::ResizableWindow::backgroundColourId, background);
+
+    juce::Component wrapper;
+    wrapper.setBounds (100, 100, 1050, 578);
+    wrapper.addAndMakeVisible (*editor);
+    wrapper.addToDesktop (0);
+    wrapper.setVisible (true);
+    pumpMessagesFor (300);
+
+    // The host makes the window larger; no message is handled before the screen is read, so
+    // nothing of ours has painted the new part yet.
+    const auto window = vk::test::x11::nativeWindowOf (wrapper);
+    vk::test::x11::resizeWindow (window, 1300, 700);
+
+    for (const auto point : { juce::Point<int> (1200, 300), juce::Point<int> (500, 650), juce::Point<int> (1299, 699) })
+        EXPECT_EQ (vk::test::x11::pixelAt (window, point.x, point.y).toString(), background.toString()) << point.toString();
+
+    wrapper.removeChildComponent (editor.get());
+}
+
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
 {
     auto editor = openEditor (0.0);

@@ -76,6 +76,35 @@ void destroyWindow (unsigned long window)
     sync();
 }
 
+void resizeWindow (unsigned long window, int width, int height)
+{
+    XResizeWindow (display(), window, (unsigned int) width, (unsigned int) height);
+    sync();
+}
+
+juce::Colour pixelAt (unsigned long window, int x, int y)
+{
+    auto* image = XGetImage (display(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    const auto pixel = XGetPixel (image, 0, 0);
+    const auto channel = [pixel] (unsigned long mask)
+    {
+        int shift = 0;
+        while (mask != 0 && (mask & 1ul) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return (juce::uint8) ((pixel >> shift) & mask);
+    };
+
+    const juce::Colour colour (channel (image->red_mask), channel (image->green_mask), channel (image->blue_mask));
+    XDestroyImage (image);
+    return colour;
+}
+
 void moveWindow (unsigned long window, int x, int y)
 {
     XMoveWindow (display(), window, x, y);

@@ -24,6 +24,11 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds);
 void destroyWindow (unsigned long window);
 
 void moveWindow (unsigned long window, int x, int y);
+/** Resizes a window behind JUCE's back, as a host resizes the window it embeds. */
+void resizeWindow (unsigned long window, int width, int height);
+
+/** The colour the X server shows at a point of a window now (whatever JUCE has painted). */
+juce::Colour pixelAt (unsigned long window, int x, int y);
 void mapWindow (unsigned long window);
 void unmapWindow (unsigned long window);
 
