@@ -78,11 +78,27 @@ juce::Rectangle<int> EditorBoundsConstrainer::getFittingSize (int width, int hei
     return fitted < smallest.getWidth() ? smallest : juce::Rectangle<int> { fitted, heightForWidth (fitted) };
 }
 
+bool EditorBoundsConstrainer::isResizerBeingDragged()
+{
+    // JUCE keeps the component a drag began on as the one under the mouse until it ends.
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        if (source.isDragging())
+            if (auto* component = source.getComponentUnderMouse())
+                if (dynamic_cast<juce::ResizableCornerComponent*> (component) != nullptr
+                    || dynamic_cast<juce::ResizableBorderComponent*> (component) != nullptr
+                    || dynamic_cast<juce::ResizableEdgeComponent*> (component) != nullptr)
+                    return true;
+
+    return false;
+}
+
 void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                                            const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                                            bool isStretchingBottom, bool isStretchingRight)
 {
-    if (isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight)
+    // A resize reports edges as stretched whoever makes it (AudioProcessorEditor::
+    // setBoundsConstrained reports any change of size so); only the user's drag follows them.
+    if ((isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight) && isResizerBeingDragged())
     {
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);

@@ -5,19 +5,17 @@
 namespace vk::pluginCore
 {
 /** The editor's size limits and aspect ratio, with one rule for every size that is imposed on
-    the editor rather than dragged: the editor takes the largest allowed size that fits inside
-    it.
+    the editor rather than dragged by the user: the editor takes the largest allowed size that
+    fits inside it.
 
-    JUCE's own rule corrects one side of such a request to the ratio (whichever side changed
-    less), which can make the editor larger than what it was given: a plug-in wrapper that
-    passes on the size of the host's window then shows only part of the editor. Here a request
-    with no edge being dragged (the plug-in wrappers pass the host's size so, the editor base
-    restores stored sizes so) gets the largest size within the limits, of the fixed ratio when
-    there is one, that is no larger than the request on either side; only a request below the
-    smallest allowed size gets that smallest size. A drag of a resizer (an edge being
-    stretched) keeps JUCE's rule, which follows the pointer; so does a stand-alone window,
-    which follows the editor (AudioProcessorEditor::setBoundsConstrained reports any change of
-    size as a drag of the bottom-right corner).
+    JUCE's own rule corrects one side of a request to the ratio (whichever side changed less),
+    which can make the editor larger than what it was given: a plug-in wrapper that passes on
+    the size of the host's window, or a stand-alone window the window manager resizes, then
+    shows only part of the editor. Here every request gets the largest size within the limits,
+    of the fixed ratio when there is one, that is no larger than the request on either side;
+    only a request below the smallest allowed size gets that smallest size. The exception is a
+    drag of one of JUCE's resizers (the editor's corner, a stand-alone window's border) by the
+    user: it keeps JUCE's rule, which follows the pointer, and the window follows the editor.
 
     Heights of a fixed ratio follow the width as everywhere in the framework: the width divided
     by the ratio, rounded (juce::roundToInt).
@@ -39,6 +37,9 @@ public:
     void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
+
+    /** True while the user drags one of JUCE's resizer components with a mouse. */
+    static bool isResizerBeingDragged();
 
 private:
     bool hasRatio() const noexcept;

@@ -86,15 +86,13 @@ TEST (EditorBoundsConstrainer, LimitsAndTheRatioMeetInTheSmallestAndLargestSize)
     EXPECT_EQ (narrow.getFittingSize (1000, 1000), juce::Rectangle<int> (181, 100));
 }
 
-TEST (EditorBoundsConstrainer, ADraggedEdgeKeepsFollowingThePointer)
+TEST (EditorBoundsConstrainer, EdgesReportedAsStretchedFitTooWhenNoResizerIsDragged)
 {
-    // The resizer corner drags the right and bottom edges: the size follows the pointer by
-    // JUCE's rule, which here keeps the wider request's width.
+    // A stand-alone window resized by the window manager passes the size on as a drag of its
+    // bottom-right corner (AudioProcessorEditor::setBoundsConstrained); no mouse drags anything.
     Limited constrainer (1.818);
-    const juce::Rectangle<int> previous (1050, 578);
     juce::Rectangle<int> bounds (1550, 700);
 
-    constrainer.checkBounds (bounds, previous, {}, false, false, true, true);
-    EXPECT_EQ (bounds.getWidth(), 1550);
-    EXPECT_EQ (bounds.getHeight(), 853);
+    constrainer.checkBounds (bounds, { 1050, 578 }, {}, false, false, true, true);
+    EXPECT_EQ (bounds, juce::Rectangle<int> (1273, 700));
 }

@@ -7,6 +7,7 @@
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/X11TestWindows.h"
+#include "tests/support/DesktopMouse.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
@@ -339,6 +340,35 @@ TEST_F (PluginEditorTest, AWindowTheHostEnlargesShowsTheEditorsBackgroundBeforeI
         EXPECT_EQ (vk::test::x11::pixelAt (window, point.x, point.y).toString(), background.toString()) << point.toString();
 
     wrapper.removeChildComponent (editor.get());
+}
+
+TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    juce::Component window;
+    window.setBounds (0, 0, 1600, 900);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessagesFor (100);
+
+    // The pointer goes 500 right and 122 down: the width follows it (it changed more for the
+    // ratio) and the height follows the width, 1550 / 1.818 = 852.6. A size imposed so would
+    // get 1273 x 700 instead.
+    // (The gesture is given in the window's coordinates: the corner moves with the editor.)
+    auto* corner = editor->getResizerCorner();
+    ASSERT_NE (corner, nullptr);
+    const auto grip = window.getLocalPoint (corner, corner->getLocalBounds().getCentre());
+    {
+        vk::test::DesktopMouse mouse (window);
+        mouse.click (window, grip, juce::ModifierKeys::leftButtonModifier, { 500, 122 });
+    }
+
+    EXPECT_EQ (editor->getBounds().toString(), "0 0 1550 853");
+    window.removeChildComponent (editor.get());
 }
 
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
