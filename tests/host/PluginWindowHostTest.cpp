@@ -167,6 +167,15 @@ protected:
     {
         window->getEditor().setSize (width, height);
         pumpMessagesFor (300);
+
+        // An LV2 plug-in answers with the size it took, and the host's window follows it; JUCE's
+        // LV2 embedding may then leave its inner component at the size before (see openWindow).
+        if (GetParam() == HostedFormat::lv2 && ! grabber.findClippingWindow (window->getNativeWindow()).empty())
+        {
+            repairLv2Embedding();
+            pumpMessagesUntil ([this] { return grabber.findClippingWindow (window->getNativeWindow()).empty(); }, 1000);
+        }
+
         return window->getEditor().getLocalBounds();
     }
 
