@@ -48,6 +48,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
     valueChanged (cleanViewModeValue);
 
     setOpaque (true);
+
+    // What a host's window of another aspect ratio shows beside the editor (the plug-in
+    // wrappers paint it) matches the window's own background.
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (MainComponent::backgroundArgb));
 }
 
 AudioPluginAudioProcessorEditor::~AudioPluginAudioProcessorEditor()
@@ -85,6 +89,9 @@ void AudioPluginAudioProcessorEditor::valueChanged (juce::Value& value)
         const auto r = juce::Rectangle<int>::fromString (stored);
         getSizeConstrainer().setBoundsForComponent (this, { 0, 0, r.getWidth(), r.getHeight() }, false, false, false, false);
     }
+
+    // The other view has its own smallest size (the ratio), whether or not the size changed.
+    updateHostSizeHints();
 }
 
 void AudioPluginAudioProcessorEditor::storeViewBounds()

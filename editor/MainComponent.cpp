@@ -102,7 +102,7 @@ void MainComponent::mouseExit (const juce::MouseEvent&)
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff151515));
+    g.fillAll (juce::Colour (backgroundArgb));
 }
 
 void MainComponent::updateOverlayButtons()

@@ -26,6 +26,9 @@ public:
     MainComponent (pluginCore::PluginEditor& editor, AudioPluginAudioProcessor& processor);
     ~MainComponent() override;
 
+    /** The colour behind everything the window shows. */
+    static constexpr juce::uint32 backgroundArgb = 0xff151515;
+
     /** Double resolution of the spectrogram. */
     void setHiDPI (bool on);
 

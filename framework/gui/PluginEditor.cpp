@@ -5,6 +5,9 @@
 #include "framework/gui/LookAndFeel.h"
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
+#include "framework/platform/PlatformWindow.h"
+
+#include <utility>
 
 namespace vk::pluginCore
 {
@@ -149,6 +152,27 @@ void PluginEditor::handleEditorResized()
     const auto s = getResizerSize();
     resizerCorner->setBounds (w - s, h - s, s, s);
 
+    sizeWaitingToBeShown = true;
+    storeSizeIfShown();
+    updateHostSizeHints();
+}
+
+bool PluginEditor::isShownWhole()
+{
+    auto* window = getTopLevelComponent();
+    return window == this || window->getLocalBounds().contains (window->getLocalArea (this, getLocalBounds()));
+}
+
+void PluginEditor::storeSizeIfShown()
+{
+    // A plug-in wrapper whose host has not followed the editor yet holds a smaller window; the
+    // size is stored once the window has grown to show it (see HostWindowWatcher).
+    if (! sizeWaitingToBeShown || ! isShownWhole())
+        return;
+
+    sizeWaitingToBeShown = false;
+    const auto w = getWidth(), h = getHeight();
+
     processor.editorWidth = w;
     processor.editorHeight = h;
 
@@ -157,6 +181,65 @@ void PluginEditor::handleEditorResized()
         globalSettings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, juce::String (w), nullptr);
         globalSettings.getTree().setProperty (GlobalSettingsIDs::defaultHeight, juce::String (h), nullptr);
     }
+}
+
+juce::ComponentPeer* PluginEditor::getEmbeddingPeer() const
+{
+    // Not a desktop window of JUCE's own (a stand-alone application's window keeps its own
+    // limits): the window of the plug-in wrapper that holds the editor inside the host's.
+    auto* window = getTopLevelComponent();
+
+    if (window == this || dynamic_cast<juce::TopLevelWindow*> (window) != nullptr)
+        return nullptr;
+
+    return window->getPeer();
+}
+
+void PluginEditor::updateHostSizeHints()
+{
+    if (auto* peer = getEmbeddingPeer())
+        PlatformWindow::setSizeHints (*peer, constrainer.getSmallestSize(), constrainer.getLargestSize(), getLocalBounds());
+}
+
+void PluginEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    hostWindowWatcher.watch (window != this ? window : nullptr);
+    updateHostSizeHints();
+    hintsWaitForFirstPaint = true;
+
+    // What the window shows where a host has just made it larger, before it is painted.
+    if (auto* peer = getEmbeddingPeer())
+        PlatformWindow::setBackgroundColour (*peer, findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void PluginEditor::paintOverChildren (juce::Graphics&)
+{
+    if (std::exchange (hintsWaitForFirstPaint, false))
+        updateHostSizeHints();
+}
+
+void PluginEditor::HostWindowWatcher::watch (juce::Component* window)
+{
+    if (watched == window)
+        return;
+
+    if (auto* previous = watched.get())
+        previous->removeComponentListener (this);
+
+    watched = window;
+
+    if (window != nullptr)
+        window->addComponentListener (this);
+}
+
+void PluginEditor::HostWindowWatcher::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    // JUCE has just rewritten the native window's size hints with only its position and size.
+    editor.updateHostSizeHints();
+
+    if (wasResized)
+        editor.storeSizeIfShown();
 }
 
 void PluginEditor::capConstrainerToDisplay (juce::Rectangle<int> userArea)

@@ -4,6 +4,7 @@
 #include "framework/PluginProcessor.h"
 #include "framework/UpdateChecker.h"
 #include "framework/gui/DefaultPluginLookAndFeel.h"
+#include "framework/gui/EditorBoundsConstrainer.h"
 #include "framework/gui/PluginMoveDetector.h"
 #include "framework/gui/UpdateChangeLogComponent.h"
 
@@ -52,12 +53,22 @@ public:
     /** Called after every size change of the editor. */
     void handleEditorResized();
 
+    /** Tells the window the editor is embedded in (a plug-in wrapper's window inside a host)
+        the smallest, largest and current size of the editor, so that the host offers exactly
+        those. Called after every change of the editor's or that window's size and of the size
+        limits; a derived editor that changes the constrainer's ratio calls it too. */
+    void updateHostSizeHints();
+
     /** Shows the change-log overlay over the whole editor (every other child disabled), or hides
         it (every child enabled again). */
     void showChangeLog (bool show);
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override {}
+    void parentHierarchyChanged() override;
+    /** Paints nothing; rewrites the host window's size hints after a new window's first paint
+        (a derived editor that overrides it calls this one). */
+    void paintOverChildren (juce::Graphics&) override;
     void focusLost (FocusChangeType) override;
     int getControlParameterIndex (juce::Component&) override;
 
@@ -106,12 +117,18 @@ protected:
     PluginProcessor& processor;
     UpdateChangeLogComponent changeLogComponent;
     std::unique_ptr<PluginMoveDetector> moveDetector;
-    juce::ComponentBoundsConstrainer constrainer;
+    EditorBoundsConstrainer constrainer;
     std::unique_ptr<UpdateChecker> updateChecker;
     bool checkForUpdates = true;
     juce::int64 lastVersionCheck = 0;
     juce::int64 lastChangeLogTime = 0;
     bool initialised = false;
+    /** An accepted size that its window did not show whole yet (stored once it does). */
+    bool sizeWaitingToBeShown = false;
+    /** The window the editor is in changed: its size hints are written again after it is first
+        painted, because JUCE rewrites a new window's position and size (and with them the
+        whole of its size hints) when it first paints it. */
+    bool hintsWaitForFirstPaint = false;
 
 public:
     /** Read access for the window's parts (the settings panel listens to the detector). */
@@ -119,11 +136,38 @@ public:
     UpdateChecker* getUpdateChecker() const noexcept { return updateChecker.get(); }
     UpdateChangeLogComponent& getChangeLogComponent() noexcept { return changeLogComponent; }
     juce::ResizableCornerComponent* getResizerCorner() const noexcept { return resizerCorner.get(); }
-    juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
+    EditorBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
     PluginProcessor& getPluginProcessor() const noexcept { return processor; }
 
 private:
     void setAllChildrenEnabled (bool enabled);
+
+    /** Records the editor's size (the processor's size of this instance and, once initialised,
+        the default size of new instances), but only while the window the editor is in shows
+        the whole of it: a size a host cuts off is never the one the next opening starts at. */
+    void storeSizeIfShown();
+    bool isShownWhole();
+
+    /** The native window of the plug-in wrapper the editor is embedded in, if it has one. */
+    juce::ComponentPeer* getEmbeddingPeer() const;
+
+    /** Follows the top of the editor's parent chain (the plug-in wrapper's window): its size
+        decides whether the editor is shown whole, and its moves and resizes make JUCE rewrite
+        the size hints of its native window. */
+    struct HostWindowWatcher : public juce::ComponentListener
+    {
+        explicit HostWindowWatcher (PluginEditor& e) : editor (e) {}
+        ~HostWindowWatcher() override { watch (nullptr); }
+
+        void watch (juce::Component* window);
+        void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+        void componentBeingDeleted (juce::Component&) override { watch (nullptr); }
+
+        PluginEditor& editor;
+        juce::WeakReference<juce::Component> watched;
+    };
+
+    HostWindowWatcher hostWindowWatcher { *this };
 
     /** Limits the constrainer (the host's resizes) to the display's user area less the
         height margin; nothing without a display. */

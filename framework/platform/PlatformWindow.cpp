@@ -167,4 +167,95 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
 
     return peer.localToGlobal (juce::Point<float>());
 }
+
+void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
+                                   juce::Rectangle<int> current)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* display = getJuceDisplay();
+    const auto window = getNativeWindow (peer);
+
+    if (display == nullptr || window == None)
+        return;
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
+    const auto physical = [scale] (int logical) { return juce::jmax (1, juce::roundToInt (logical * scale)); };
+
+    ScopedErrorTrap errorTrap;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    if (auto* hints = x11->xAllocSizeHints())
+    {
+        // What JUCE writes (its own size and position) stays; the limits come on top.
+        const auto bounds = peer.getBounds();
+        hints->flags = USPosition | USSize | PMinSize | PMaxSize | PBaseSize;
+        hints->x = juce::roundToInt (bounds.getX() * scale);
+        hints->y = juce::roundToInt (bounds.getY() * scale);
+        hints->width = physical (bounds.getWidth());
+        hints->height = physical (bounds.getHeight());
+        hints->min_width = physical (smallest.getWidth());
+        hints->min_height = physical (smallest.getHeight());
+        hints->max_width = juce::jmax (hints->min_width, physical (largest.getWidth()));
+        hints->max_height = juce::jmax (hints->min_height, physical (largest.getHeight()));
+        hints->base_width = physical (current.getWidth());
+        hints->base_height = physical (current.getHeight());
+        x11->xSetWMNormalHints (display, window, hints);
+        x11->xFree (hints);
+    }
+   #else
+    juce::ignoreUnused (peer, smallest, largest, current);
+   #endif
+}
+
+void PlatformWindow::setBackgroundColour (juce::ComponentPeer& peer, juce::Colour colour)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    auto* display = getJuceDisplay();
+    const auto window = getNativeWindow (peer);
+
+    // JUCE loads Xlib at run time and binds only the functions it uses itself; this one comes
+    // from the same library (already loaded, so opening it again only counts a reference).
+    using SetWindowBackground = int (*) (::Display*, ::Window, unsigned long);
+    static juce::DynamicLibrary xlib ("libX11.so.6");
+    static const auto setWindowBackground = (SetWindowBackground) xlib.getFunction ("XSetWindowBackground");
+
+    if (display == nullptr || window == None || setWindowBackground == nullptr)
+        return;
+
+    ScopedErrorTrap errorTrap;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+    XWindowAttributes attributes {};
+
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0 || attributes.visual == nullptr)
+        return;
+
+    // The pixel value of an opaque colour in the window's visual: each channel scaled into its
+    // mask, and for a visual with more depth than colour (ARGB) the remaining bits set as alpha.
+    const auto* visual = attributes.visual;
+    const auto channel = [] (juce::uint8 value, unsigned long mask) -> unsigned long
+    {
+        if (mask == 0)
+            return 0;
+
+        int shift = 0, bits = 0;
+        while (((mask >> shift) & 1ul) == 0)
+            ++shift;
+        while (((mask >> (shift + bits)) & 1ul) != 0)
+            ++bits;
+
+        return ((unsigned long) value * ((1ul << bits) - 1ul) / 255ul) << shift;
+    };
+
+    auto pixel = channel (colour.getRed(), visual->red_mask) | channel (colour.getGreen(), visual->green_mask)
+               | channel (colour.getBlue(), visual->blue_mask);
+
+    if (attributes.depth == 32)
+        pixel |= 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
+
+    setWindowBackground (display, window, pixel);
+   #else
+    juce::ignoreUnused (peer, colour);
+   #endif
+}
 } // namespace vk::pluginCore

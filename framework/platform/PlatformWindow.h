@@ -53,5 +53,26 @@ struct PlatformWindow
         of (0, 0).
     */
     static juce::Point<float> getPeerScreenPosition (juce::ComponentPeer& peer);
+
+    /** Tells whoever embeds the peer's native window which sizes it may give that window: the
+        smallest, the largest and the one it has now (logical sizes of the peer).
+
+        X11: the window's WM_NORMAL_HINTS with a minimum, maximum and base size, next to the
+        size and position JUCE writes there (USSize, USPosition), in physical pixels. Embedding
+        hosts read them as the window's minimum and natural size. JUCE rewrites the property
+        with only a size and position whenever it moves or resizes the window, so this is
+        called again after each of those. Nothing without X11.
+    */
+    static void setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
+                              juce::Rectangle<int> current);
+
+    /** The colour the window system fills a newly exposed part of the peer's native window
+        with, before the peer paints it.
+
+        X11: the window's background pixel (JUCE creates its windows with none, so a window
+        that grows shows whatever was on the screen there, the host's drawing or black, until
+        the next paint). Nothing without X11.
+    */
+    static void setBackgroundColour (juce::ComponentPeer& peer, juce::Colour colour);
 };
 } // namespace vk::pluginCore

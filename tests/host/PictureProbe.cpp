@@ -15,7 +15,75 @@ float brightness (juce::Colour c)
 {
     return ((float) c.getRed() + (float) c.getGreen() + (float) c.getBlue()) / (3.0f * 255.0f);
 }
+
+// The editor's rules: the design aspect ratio, at least 100 x 100, the display less 90 rows.
+constexpr double editorRatio = 1.818;
+constexpr int editorMinimum = 100;
+constexpr int displayHeightMargin = 90;
+const juce::Colour sideBarColour (0xff232323);
+const juce::Colour windowBackground (0xff151515);
+
+int heightForWidth (int width)
+{
+    return juce::roundToInt ((double) width / editorRatio);
+}
+
+int countColumnPixels (const juce::Image& grab, int x, int fromY, int toY, juce::Colour colour, bool equal)
+{
+    int count = 0;
+    for (int y = fromY; y < toY; ++y)
+        if ((grab.getPixelAt (x, y) == colour) == equal)
+            ++count;
+    return count;
+}
 } // namespace
+
+juce::Rectangle<int> fittedEditor (int windowWidth, int windowHeight, juce::Rectangle<int> screen)
+{
+    const auto maxHeight = juce::jmin (windowHeight, screen.getHeight() - displayHeightMargin);
+    auto w = juce::jmin (windowWidth, screen.getWidth());
+
+    while (w > editorMinimum && heightForWidth (w) > maxHeight)
+        --w;
+
+    while (heightForWidth (w) < editorMinimum)
+        ++w;
+
+    return { w, heightForWidth (w) };
+}
+
+std::string checkEditorPlacement (const juce::Image& grab, juce::Rectangle<int> editor)
+{
+    if (! grab.isValid())
+        return "no grab";
+
+    std::ostringstream problems;
+    const auto w = grab.getWidth(), h = grab.getHeight();
+
+    if (editor.getWidth() > w || editor.getHeight() > h)
+        problems << "the window (" << w << "x" << h << ") is smaller than the editor (" << editor.getWidth() << "x"
+                 << editor.getHeight() << "); ";
+
+    const auto eh = juce::jmin (editor.getHeight(), h), ew = juce::jmin (editor.getWidth(), w);
+
+    // The side bar's left edge runs from the top to the editor's bottom, and no further.
+    if (const auto sideBar = countColumnPixels (grab, 1, 0, eh, sideBarColour, true); sideBar < eh * 95 / 100)
+        problems << "side bar on " << sideBar << " of the editor's " << eh << " rows; ";
+
+    if (const auto notBackground = countColumnPixels (grab, 1, eh, h, windowBackground, false); notBackground > 0)
+        problems << notBackground << " rows below the editor's bottom (" << eh << ") are not window background; ";
+
+    // The picture reaches the editor's right edge, and the background begins there.
+    if (const auto picture = countColumnPixels (grab, ew - 1, 0, eh, windowBackground, false); picture < eh * 9 / 10)
+        problems << "the editor's right column " << ew - 1 << " is window background on " << eh - picture << " rows; ";
+
+    for (const auto x : { ew, w - 1 })
+        if (x >= ew && x < w)
+            if (const auto notBackground = countColumnPixels (grab, x, 0, h, windowBackground, false); notBackground > 0)
+                problems << "column " << x << " right of the editor is not window background on " << notBackground << " rows; ";
+
+    return problems.str();
+}
 
 juce::Rectangle<int> spectrogramArea (int editorWidth, int editorHeight)
 {

@@ -15,6 +15,17 @@ namespace PictureProbe
     pixels), over the whole height. */
 juce::Rectangle<int> spectrogramArea (int editorWidth, int editorHeight);
 
+/** The editor a window of this size shows in the standard view: the widest of the design
+    ratio (height = width / 1.818, rounded) whose height fits, at least the smallest such
+    editor (100 pixels high), at most what the screen allows (its width; its height less 90). */
+juce::Rectangle<int> fittedEditor (int windowWidth, int windowHeight, juce::Rectangle<int> screen);
+
+/** Empty when a grab of the plug-in's window shows the editor (standard view, settings panel
+    closed) exactly over this area at the top left: its side bar down the left edge to the
+    editor's bottom and no further, the picture up to the editor's right edge, and the editor's
+    window background everywhere else. Otherwise what differs. */
+std::string checkEditorPlacement (const juce::Image& grab, juce::Rectangle<int> editor);
+
 /** The row on which the image thread draws a frequency with the default logarithmic scale
     over 0 Hz to the Nyquist frequency of sampleRate (the top row for the top). */
 int expectedRow (double hz, double sampleRate, int pictureHeight);

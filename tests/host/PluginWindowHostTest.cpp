@@ -167,6 +167,15 @@ protected:
     {
         window->getEditor().setSize (width, height);
         pumpMessagesFor (300);
+
+        // An LV2 plug-in answers with the size it took, and the host's window follows it; JUCE's
+        // LV2 embedding may then leave its inner component at the size before (see openWindow).
+        if (GetParam() == HostedFormat::lv2 && ! grabber.findClippingWindow (window->getNativeWindow()).empty())
+        {
+            repairLv2Embedding();
+            pumpMessagesUntil ([this] { return grabber.findClippingWindow (window->getNativeWindow()).empty(); }, 1000);
+        }
+
         return window->getEditor().getLocalBounds();
     }
 
@@ -263,11 +272,8 @@ TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
 
 TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
 {
-    if (GetParam() == HostedFormat::lv2)
-        GTEST_SKIP() << "JUCE 7.0.5's LV2 client applies a host's ui:resize request through the editor's constrainer "
-                        "but never reports the corrected size back (LV2UIInstance::resize holds hostRequestedResize, "
-                        "which silences requestResize), so host and plug-in disagree until the editor is reopened";
-
+    // VST3: the host asks checkSizeConstraint first. LV2: the host asks through the UI's
+    // ui:resize, and hears back which size the editor took.
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
 
     // Sizes of the editor's own aspect ratio, of another one, and beyond the display.
@@ -291,6 +297,48 @@ TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
                                         },
                                         pictureTimeoutMs))
             << label << ": " << checkEditorFillsGrab (grab) << "; grab " << vk::test::PictureProbe::save (grab, "resized-" + formatName(), true);
+    }
+}
+
+TEST_P (PluginWindowHostTest, ASizeRestoredFromTheStateCanBeShrunkAgain)
+{
+    // A session saved with the window at 1400 x 770 and loaded again: a new instance gets the
+    // state before its window opens, as hosts reload a session.
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    const juce::Rectangle<int> saved (1400, 770);
+    ASSERT_EQ (resizeEditor (saved.getWidth(), saved.getHeight()), saved) << formatName();
+    closeWindow();
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    audioThread->stop();
+    plugin->releaseResources();
+    audioThread.reset();
+    plugin.reset();
+
+    juce::String error;
+    plugin = vk::test::loadHostedPlugin (GetParam(), sampleRate, blockSize, error);
+    ASSERT_NE (plugin, nullptr) << formatName() << ": " << error;
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
+    EXPECT_EQ (window->getEditor().getLocalBounds().toString(), saved.toString()) << formatName() << ": the restored window";
+
+    // The host shrinks the window, to the editor's ratio and to others: the plug-in takes the
+    // largest editor of its ratio inside each size, and the host's window follows it.
+    struct Case { int width, height; };
+    const Case cases[] = { { 900, 495 }, { 700, 600 }, { 1000, 300 }, { 400, 220 } };
+
+    for (const auto& c : cases)
+    {
+        const auto size = resizeEditor (c.width, c.height);
+        const auto label = formatName() + " asked for " + std::to_string (c.width) + "x" + std::to_string (c.height)
+                           + ", got " + size.toString().toStdString();
+
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        EXPECT_EQ (size.toString(), vk::test::PictureProbe::fittedEditor (c.width, c.height, screen).toString()) << label;
+        EXPECT_EQ (window->getLocalBounds().toString(), size.toString()) << label << ": the host's window";
     }
 }
 

@@ -98,21 +98,40 @@ juce::Image XWindowGrabber::grab (WindowId window)
     if (XGetWindowAttributes (d, (Window) window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
         return {};
 
-    auto* image = XGetImage (d, (Window) window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
-                             AllPlanes, ZPixmap);
+    return readPixels (window, { attributes.width, attributes.height });
+}
+
+juce::Image XWindowGrabber::grabScreenArea (juce::Rectangle<int> area)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return {};
+
+    const juce::Rectangle<int> screen (DisplayWidth (d, DefaultScreen (d)), DisplayHeight (d, DefaultScreen (d)));
+    if (area.isEmpty() || ! screen.contains (area))
+        return {};
+
+    return readPixels (DefaultRootWindow (d), area);
+}
+
+juce::Image XWindowGrabber::readPixels (WindowId window, juce::Rectangle<int> area)
+{
+    auto* d = asDisplay (display);
+    auto* image = XGetImage (d, (Window) window, area.getX(), area.getY(), (unsigned int) area.getWidth(),
+                             (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
     if (image == nullptr)
         return {};
 
     const auto redShift = maskShift (image->red_mask), greenShift = maskShift (image->green_mask),
                blueShift = maskShift (image->blue_mask);
 
-    juce::Image result (juce::Image::RGB, attributes.width, attributes.height, false);
+    juce::Image result (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
     {
         juce::Image::BitmapData bitmap (result, juce::Image::BitmapData::writeOnly);
 
-        for (int y = 0; y < attributes.height; ++y)
+        for (int y = 0; y < area.getHeight(); ++y)
         {
-            for (int x = 0; x < attributes.width; ++x)
+            for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto pixel = XGetPixel (image, x, y);
                 const auto channel = [pixel] (unsigned long mask, int shift)

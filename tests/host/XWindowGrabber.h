@@ -32,6 +32,10 @@ public:
         size; an invalid image when the window is not viewable or does not exist. */
     juce::Image grab (WindowId window);
 
+    /** What the screen shows in an area (root coordinates), whichever windows are there; an
+        invalid image when the area is not wholly on the screen. */
+    juce::Image grabScreenArea (juce::Rectangle<int> area);
+
     /** Unmaps or maps the window and waits until the server has done it. */
     void unmapWindow (WindowId window);
     void mapWindow (WindowId window);
@@ -58,6 +62,8 @@ public:
     int countAllWindows();
 
 private:
+    juce::Image readPixels (WindowId window, juce::Rectangle<int> area);
+
     void* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (XWindowGrabber)

@@ -8,6 +8,7 @@
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/HeldClock.h"
 #include "tests/framework/gui/X11TestWindows.h"
+#include "tests/support/DesktopMouse.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/XServerGrab.h"
@@ -358,6 +359,138 @@ TEST_F (PluginEditorMenuTest, MenusCloseWhenAnotherApplicationComesToTheFront)
 
     detector().timerCallback(); // this process in front again: nothing more to close
     x11::destroyWindow (otherApplication);
+}
+
+TEST_F (PluginEditorTest, ASizeIsStoredOnlyOnceTheWindowShowsAllOfIt)
+{
+    // A plug-in wrapper's window holds the editor; a host follows the editor's own resizes
+    // only later (or not at all).
+    auto editor = openEditor (0.0, juce::Rectangle<int> (0, 0, 1920, 1080));
+    juce::Component wrapper;
+    wrapper.setSize (editor->getWidth(), editor->getHeight());
+    wrapper.addAndMakeVisible (*editor);
+
+    editor->setSize (1200, 800);
+    EXPECT_EQ (processor.editorWidth, 1050) << "stored before the window showed it";
+    EXPECT_TRUE (setting (ids::defaultWidth).isVoid());
+
+    wrapper.setSize (1200, 800);
+    EXPECT_EQ (processor.editorWidth, 1200);
+    EXPECT_EQ (processor.editorHeight, 800);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1200");
+    EXPECT_EQ (setting (ids::defaultHeight).toString(), "800");
+
+    // The window growing further stores nothing new; a size imposed inside it is shown at once.
+    wrapper.setSize (1300, 850);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1200");
+    editor->getSizeConstrainer().setBoundsForComponent (editor.get(), { 0, 0, 1300, 850 }, false, false, false, false);
+    EXPECT_EQ (setting (ids::defaultWidth).toString(), "1300");
+    EXPECT_EQ (setting (ids::defaultHeight).toString(), "850");
+}
+
+TEST_F (PluginEditorTest, TheWindowItIsEmbeddedInOffersTheEditorsOwnSizes)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (1050, 578));
+
+    // As a plug-in wrapper does: the editor goes into a component that is then put on the
+    // desktop, shown, and first painted (JUCE rewrites a new window's size hints then).
+    juce::Component wrapper;
+    wrapper.setBounds (100, 100, 1050, 578);
+    wrapper.addAndMakeVisible (*editor);
+    wrapper.setVisible (false);
+    wrapper.addToDesktop (0);
+    wrapper.setVisible (true);
+    pumpMessagesFor (300);
+    vk::test::x11::sync();
+
+    // Smallest: 100 rows high, so 181 wide (181 / 1.818 = 99.6 rounds to 100, 180 to 99).
+    // Largest: within 1920 x (1080 - 90); 1800 / 1.818 = 990.1.
+    const auto window = vk::test::x11::nativeWindowOf (wrapper);
+    auto hints = vk::test::x11::readSizeHints (window);
+    EXPECT_EQ (hints.minimum.toString(), "0 0 181 100");
+    EXPECT_EQ (hints.maximum.toString(), "0 0 1800 990");
+    EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
+
+    // JUCE rewrites the hints whenever it moves or resizes the window: they come back at once.
+    wrapper.setBounds (120, 90, 900, 500);
+    vk::test::x11::sync();
+    hints = vk::test::x11::readSizeHints (window);
+    EXPECT_EQ (hints.minimum.toString(), "0 0 181 100");
+    EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
+
+    editor->getSizeConstrainer().setBoundsForComponent (editor.get(), { 0, 0, 900, 500 }, false, false, false, false);
+    vk::test::x11::sync();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (900, 495));
+    EXPECT_EQ (vk::test::x11::readSizeHints (window).base.toString(), "0 0 900 495");
+
+    // A free ratio (clean view) has its own smallest size.
+    editor->aspectRatio = 0.0;
+    editor->getSizeConstrainer().setFixedAspectRatio (0.0);
+    editor->updateHostSizeHints();
+    vk::test::x11::sync();
+    EXPECT_EQ (vk::test::x11::readSizeHints (window).minimum.toString(), "0 0 100 100");
+
+    wrapper.removeChildComponent (editor.get());
+}
+
+TEST_F (PluginEditorTest, AWindowTheHostEnlargesShowsTheEditorsBackgroundBeforeItIsPainted)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const juce::Colour background (0xff123456);
+    editor->setColour (juce::ResizableWindow::backgroundColourId, background);
+
+    juce::Component wrapper;
+    wrapper.setBounds (100, 100, 1050, 578);
+    wrapper.addAndMakeVisible (*editor);
+    wrapper.addToDesktop (0);
+    wrapper.setVisible (true);
+    pumpMessagesFor (300);
+
+    // The host makes the window larger; no message is handled before the screen is read, so
+    // nothing of ours has painted the new part yet.
+    const auto window = vk::test::x11::nativeWindowOf (wrapper);
+    vk::test::x11::resizeWindow (window, 1300, 700);
+
+    for (const auto point : { juce::Point<int> (1200, 300), juce::Point<int> (500, 650), juce::Point<int> (1299, 699) })
+        EXPECT_EQ (vk::test::x11::pixelAt (window, point.x, point.y).toString(), background.toString()) << point.toString();
+
+    wrapper.removeChildComponent (editor.get());
+}
+
+TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    juce::Component window;
+    window.setBounds (0, 0, 1600, 900);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessagesFor (100);
+
+    // The pointer goes 500 right and 122 down: the width follows it (it changed more for the
+    // ratio) and the height follows the width, 1550 / 1.818 = 852.6. A size imposed so would
+    // get 1273 x 700 instead.
+    // (The gesture is given in the window's coordinates: the corner moves with the editor.)
+    auto* corner = editor->getResizerCorner();
+    ASSERT_NE (corner, nullptr);
+    const auto grip = window.getLocalPoint (corner, corner->getLocalBounds().getCentre());
+    {
+        vk::test::DesktopMouse mouse (window);
+        mouse.click (window, grip, juce::ModifierKeys::leftButtonModifier, { 500, 122 });
+    }
+
+    EXPECT_EQ (editor->getBounds().toString(), "0 0 1550 853");
+    window.removeChildComponent (editor.get());
 }
 
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)

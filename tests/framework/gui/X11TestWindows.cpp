@@ -51,10 +51,58 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds)
     return window;
 }
 
+SizeHints readSizeHints (unsigned long window)
+{
+    SizeHints result;
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (XGetWMNormalHints (display(), window, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMinSize) != 0)
+            result.minimum = { hints.min_width, hints.min_height };
+        if ((hints.flags & PMaxSize) != 0)
+            result.maximum = { hints.max_width, hints.max_height };
+        if ((hints.flags & PBaseSize) != 0)
+            result.base = { hints.base_width, hints.base_height };
+    }
+
+    return result;
+}
+
 void destroyWindow (unsigned long window)
 {
     XDestroyWindow (display(), window);
     sync();
+}
+
+void resizeWindow (unsigned long window, int width, int height)
+{
+    XResizeWindow (display(), window, (unsigned int) width, (unsigned int) height);
+    sync();
+}
+
+juce::Colour pixelAt (unsigned long window, int x, int y)
+{
+    auto* image = XGetImage (display(), window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    const auto pixel = XGetPixel (image, 0, 0);
+    const auto channel = [pixel] (unsigned long mask)
+    {
+        int shift = 0;
+        while (mask != 0 && (mask & 1ul) == 0)
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        return (juce::uint8) ((pixel >> shift) & mask);
+    };
+
+    const juce::Colour colour (channel (image->red_mask), channel (image->green_mask), channel (image->blue_mask));
+    XDestroyImage (image);
+    return colour;
 }
 
 void moveWindow (unsigned long window, int x, int y)

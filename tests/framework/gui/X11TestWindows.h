@@ -24,6 +24,11 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds);
 void destroyWindow (unsigned long window);
 
 void moveWindow (unsigned long window, int x, int y);
+/** Resizes a window behind JUCE's back, as a host resizes the window it embeds. */
+void resizeWindow (unsigned long window, int width, int height);
+
+/** The colour the X server shows at a point of a window now (whatever JUCE has painted). */
+juce::Colour pixelAt (unsigned long window, int x, int y);
 void mapWindow (unsigned long window);
 void unmapWindow (unsigned long window);
 
@@ -31,6 +36,15 @@ void unmapWindow (unsigned long window);
     window is unmapped; restoreFromIconic undoes both. */
 void iconify (unsigned long window);
 void restoreFromIconic (unsigned long window);
+
+/** The sizes a window's WM_NORMAL_HINTS offer whoever embeds or manages it (empty where a
+    size is not given). */
+struct SizeHints
+{
+    juce::Rectangle<int> minimum, maximum, base;
+};
+
+SizeHints readSizeHints (unsigned long window);
 
 /** Sets the window's _NET_WM_PID. */
 void setProcessId (unsigned long window, long pid);

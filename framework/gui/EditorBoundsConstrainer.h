@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vk::pluginCore
+{
+/** The editor's size limits and aspect ratio, with one rule for every size that is imposed on
+    the editor rather than dragged by the user: the editor takes the largest allowed size that
+    fits inside it.
+
+    JUCE's own rule corrects one side of a request to the ratio (whichever side changed less),
+    which can make the editor larger than what it was given: a plug-in wrapper that passes on
+    the size of the host's window, or a stand-alone window the window manager resizes, then
+    shows only part of the editor. Here every request gets the largest size within the limits,
+    of the fixed ratio when there is one, that is no larger than the request on either side;
+    only a request below the smallest allowed size gets that smallest size. The exception is a
+    drag of one of JUCE's resizers (the editor's corner, a stand-alone window's border) by the
+    user: it keeps JUCE's rule, which follows the pointer, and the window follows the editor.
+
+    Heights of a fixed ratio follow the width as everywhere in the framework: the width divided
+    by the ratio, rounded (juce::roundToInt).
+
+    Message thread (like every constrainer).
+*/
+class EditorBoundsConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    /** The largest allowed size no larger than width x height on either side; the smallest
+        allowed size when none is. */
+    juce::Rectangle<int> getFittingSize (int width, int height) const;
+
+    /** The smallest and the largest size that the limits and the ratio allow together (the
+        minimum width of 100 with a minimum height of 100 and a ratio of 2 gives 200 x 100). */
+    juce::Rectangle<int> getSmallestSize() const;
+    juce::Rectangle<int> getLargestSize() const;
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
+
+    /** True while the user drags one of JUCE's resizer components with a mouse. */
+    static bool isResizerBeingDragged();
+
+private:
+    bool hasRatio() const noexcept;
+    int heightForWidth (int width) const noexcept;
+    /** The largest width up to maxWidth whose height is at most maxHeight. */
+    int widestWithin (int maxWidth, int maxHeight) const noexcept;
+    /** The smallest width from minWidth whose height is at least minHeight. */
+    int narrowestFrom (int minWidth, int minHeight) const noexcept;
+};
+} // namespace vk::pluginCore

@@ -1,0 +1,173 @@
+#include "tests/host/ForeignWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <vector>
+
+namespace vk::test
+{
+namespace
+{
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
+
+std::vector<Window> childrenOf (Display* display, Window window)
+{
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+    std::vector<Window> result;
+
+    if (XQueryTree (display, window, &root, &parent, &children, &numChildren) != 0)
+        result.assign (children, children + numChildren);
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+bool isMapped (Display* display, Window window, XWindowAttributes& attributes)
+{
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+/** The first 32-bit item of a window property of this type, when there is one. */
+bool readCardinal (Display* display, Window window, const char* name, Atom type, unsigned long& value)
+{
+    const auto property = XInternAtom (display, name, True);
+    if (property == 0)
+        return false;
+
+    Atom actualType = 0;
+    int actualFormat = 0;
+    unsigned long numItems = 0, bytesLeft = 0;
+    unsigned char* data = nullptr;
+
+    const auto ok = XGetWindowProperty (display, window, property, 0, 1, False, type, &actualType, &actualFormat,
+                                        &numItems, &bytesLeft, &data)
+                        == Success
+                    && actualType == type && actualFormat == 32 && numItems == 1 && data != nullptr;
+
+    if (ok)
+        value = *reinterpret_cast<unsigned long*> (data);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return ok;
+}
+
+Window findProcessWindow (Display* display, Window window, unsigned long pid, int depth)
+{
+    XWindowAttributes attributes {};
+    unsigned long windowPid = 0;
+
+    if (isMapped (display, window, attributes) && readCardinal (display, window, "_NET_WM_PID", XA_CARDINAL, windowPid)
+        && windowPid == pid)
+        return window;
+
+    // Client windows lie below the root, or one level further inside a window manager's frame.
+    if (depth < 2)
+        for (auto child : childrenOf (display, window))
+            if (auto found = findProcessWindow (display, child, pid, depth + 1))
+                return found;
+
+    return 0;
+}
+
+void findLargestLeafBelow (Display* display, Window window, Window& best, long& bestArea)
+{
+    for (auto child : childrenOf (display, window))
+    {
+        XWindowAttributes attributes {};
+
+        if (! isMapped (display, child, attributes))
+            continue;
+
+        if (childrenOf (display, child).empty())
+        {
+            const auto area = (long) attributes.width * (long) attributes.height;
+
+            if (area > bestArea)
+            {
+                best = child;
+                bestArea = area;
+            }
+        }
+        else
+        {
+            findLargestLeafBelow (display, child, best, bestArea);
+        }
+    }
+}
+} // namespace
+
+ForeignWindows::ForeignWindows()
+    : display (XOpenDisplay (nullptr))
+{
+}
+
+ForeignWindows::~ForeignWindows()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+bool ForeignWindows::hasWindowManager()
+{
+    // The root names a window of the window manager's, which names itself: a window manager
+    // that has gone may leave the root's property behind, but not its window.
+    auto* d = asDisplay (display);
+    unsigned long checkWindow = 0, itself = 0;
+    return d != nullptr && readCardinal (d, DefaultRootWindow (d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, checkWindow)
+           && checkWindow != 0 && readCardinal (d, (Window) checkWindow, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, itself)
+           && itself == checkWindow;
+}
+
+ForeignWindows::WindowId ForeignWindows::findWindowOfProcess (pid_t pid)
+{
+    auto* d = asDisplay (display);
+    return d != nullptr ? findProcessWindow (d, DefaultRootWindow (d), (unsigned long) pid, 0) : 0;
+}
+
+ForeignWindows::WindowId ForeignWindows::findLargestLeaf (WindowId window)
+{
+    auto* d = asDisplay (display);
+    Window best = 0;
+    long bestArea = 0;
+
+    if (d != nullptr && window != 0)
+        findLargestLeafBelow (d, (Window) window, best, bestArea);
+
+    return best;
+}
+
+juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)
+{
+    auto* d = asDisplay (display);
+    XWindowAttributes attributes {};
+
+    if (d == nullptr || window == 0 || XGetWindowAttributes (d, (Window) window, &attributes) == 0)
+        return {};
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
+    return { x, y, attributes.width, attributes.height };
+}
+
+void ForeignWindows::requestBounds (WindowId window, juce::Rectangle<int> bounds)
+{
+    if (auto* d = asDisplay (display))
+    {
+        XMoveResizeWindow (d, (Window) window, bounds.getX(), bounds.getY(), (unsigned int) bounds.getWidth(),
+                           (unsigned int) bounds.getHeight());
+        XSync (d, False);
+    }
+}
+} // namespace vk::test

@@ -1,0 +1,248 @@
+// The built LV2 bundle in real Linux hosts: Debian's jalv.gtk3 and jalv.qt5, which embed the
+// plug-in's X11 window through suil, on a JACK server with the dummy driver, with a window
+// manager (openbox) on the test's own X display and a tone from jack_metro. The host's window
+// is resized as a user resizes it (a request the window manager carries out within the limits
+// the host declares), and what the screen shows is read back from the X server: the editor must
+// always lie wholly inside the host's window, the rest of which is painted in the editor's
+// window background, and the host's window must shrink again after it grew. The plug-in's
+// per-user settings are read after the host quits: the default size for new windows must be one
+// that was shown.
+#include "tests/host/ChildProgram.h"
+#include "tests/host/ForeignWindows.h"
+#include "tests/host/PictureProbe.h"
+#include "tests/host/XWindowGrabber.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace
+{
+using vk::test::ChildProgram;
+using vk::test::ForeignWindows;
+
+constexpr const char* pluginUri = "https://plugins.vaskor.com/nure";
+constexpr double sampleRate = 48000.0;
+constexpr double toneHz = 1000.0;
+
+// Generous: a loaded two-core machine starts GTK or Qt, a sound server and the plug-in at once.
+constexpr int startTimeoutMs = 30000;
+constexpr int settleTimeoutMs = 10000;
+
+/** The per-user settings file the plug-in reads and writes (XDG_CONFIG_HOME/Vaskor/Nure). */
+juce::File settingsFile()
+{
+    const char* config = std::getenv ("XDG_CONFIG_HOME");
+    return juce::File (config != nullptr ? config : "").getChildFile ("Vaskor/Nure/Nure.settings");
+}
+
+juce::String readSetting (const juce::String& key)
+{
+    if (auto xml = juce::XmlDocument::parse (settingsFile()))
+        if (auto* value = xml->getChildByAttribute ("name", "settings"))
+            if (auto* settings = value->getFirstChildElement())
+                return settings->getStringAttribute (key);
+
+    return {};
+}
+
+//==============================================================================
+class RealLv2HostTest : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (windows.isConnected() && grabber.isConnected()) << "these tests need an X display (DISPLAY)";
+
+        for (const auto* program : { GetParam(), "jackd", "jack_metro", "jack_connect", "jack_lsp", "openbox" })
+            ASSERT_NE (ChildProgram::find (program), juce::File())
+                << program << " is missing: scripts/packages.sh installs the real hosts, JACK and openbox";
+
+        logs = vk::test::getTestHome().getChildFile ("real-host-logs").getChildFile (GetParam());
+
+        // A settings file of its own: no update check (no network), no default size yet.
+        settingsFile().deleteFile();
+        settingsFile().getParentDirectory().createDirectory();
+        settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"settings\">"
+                                        "<settings checkForUpdates=\"0\"/></VALUE></PROPERTIES>\n");
+
+        // A server of this test's own, which no client may start by itself; the system's data
+        // folders (themes, fonts), which the test's own environment hides.
+        environment = { { "JACK_DEFAULT_SERVER", "nure-test-" + std::to_string (getpid()) },
+                        { "JACK_NO_START_SERVER", "1" },
+                        { "LV2_PATH", NURE_TEST_LV2_FOLDER },
+                        { "NO_AT_BRIDGE", "1" },
+                        { "XDG_DATA_DIRS", "/usr/local/share:/usr/share" } };
+
+        if (! windows.hasWindowManager())
+        {
+            ASSERT_TRUE (windowManager.start ({ "openbox", "--sm-disable" }, environment, logs.getChildFile ("openbox.log")));
+            ASSERT_TRUE (waitFor ([this] { return windows.hasWindowManager(); }, startTimeoutMs))
+                << "openbox did not start:\n" << windowManager.getLogTail();
+        }
+
+        ASSERT_TRUE (server.start ({ "jackd", "-n", environment["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", "48000", "-p", "512" },
+                                   environment, logs.getChildFile ("jackd.log")));
+        ASSERT_TRUE (waitFor ([this] { return runJackTool ({ "jack_lsp" }); }, startTimeoutMs))
+            << "the JACK server did not start:\n" << server.getLogTail();
+
+        ASSERT_TRUE (host.start ({ GetParam(), pluginUri }, environment, logs.getChildFile ("host.log"))) << GetParam();
+    }
+
+    void TearDown() override
+    {
+        host.terminate (10000);
+        tone.terminate (3000);
+        server.terminate (5000);
+        windowManager.terminate (3000);
+    }
+
+    template <typename Condition>
+    static bool waitFor (Condition condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (50);
+        }
+        return true;
+    }
+
+    bool runJackTool (const std::vector<std::string>& arguments)
+    {
+        ChildProgram tool;
+        return tool.start (arguments, environment, logs.getChildFile ("jack-tool.log")) && tool.waitForExit (10000) == 0;
+    }
+
+    /** The host's window and the plug-in's window inside it, once both are showing. */
+    bool findWindows()
+    {
+        return waitFor ([this]
+                        {
+                            hostWindow = windows.findWindowOfProcess (host.getPid());
+                            pluginWindow = hostWindow != 0 ? windows.findLargestLeaf (hostWindow) : 0;
+                            return pluginWindow != 0 && windows.getScreenBounds (pluginWindow).getWidth() > 100;
+                        },
+                        startTimeoutMs);
+    }
+
+    juce::Image grabPluginWindow() { return grabber.grabScreenArea (windows.getScreenBounds (pluginWindow)); }
+
+    /** Waits until the plug-in's window shows the editor where it must be for the window's
+        size; the last grab, and in problems what was wrong with it. */
+    juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
+    {
+        juce::Image grab;
+        waitFor ([&]
+                 {
+                     const auto area = windows.getScreenBounds (pluginWindow);
+                     editor = vk::test::PictureProbe::fittedEditor (area.getWidth(), area.getHeight(), screen());
+                     grab = grabPluginWindow();
+                     problems = vk::test::PictureProbe::checkEditorPlacement (grab, editor);
+                     return problems.empty();
+                 },
+                 settleTimeoutMs);
+        return grab;
+    }
+
+    juce::Rectangle<int> screen() const
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    }
+
+    std::string describe (const juce::Image& grab, const std::string& name, bool failed)
+    {
+        return "grab " + vk::test::PictureProbe::save (grab, juce::String (GetParam()) + "-" + name, failed).toStdString() + "\nhost log:\n"
+               + host.getLogTail().toStdString();
+    }
+
+    ForeignWindows windows;
+    vk::test::XWindowGrabber grabber;
+    juce::File logs;
+    std::map<std::string, std::string> environment;
+    ChildProgram windowManager, server, host, tone;
+    ForeignWindows::WindowId hostWindow = 0, pluginWindow = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
+{
+    const std::string name = GetParam();
+    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n" << host.getLogTail();
+
+    // The pointer stays off the windows: no readout or button comes up over the picture.
+    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+
+    // Opened with no size stored: the default size.
+    juce::Rectangle<int> editor;
+    std::string problems;
+    auto grab = waitForPlacement (editor, problems);
+    EXPECT_EQ (windows.getScreenBounds (pluginWindow).withZeroOrigin().toString(), "0 0 1050 578") << name;
+    ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "opening", true);
+
+    // A tone from another JACK client: the picture moves and shows its line where the scale puts it.
+    ASSERT_TRUE (tone.start ({ "jack_metro", "-n", "tone", "-f", "1000", "-A", "0.5", "-D", "990", "-a", "1", "-d", "1", "-b", "60" },
+                             environment, logs.getChildFile ("tone.log")));
+    ASSERT_TRUE (waitFor ([this]
+                          {
+                              return runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_1" })
+                                     && runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_2" });
+                          },
+                          startTimeoutMs))
+        << name << ": the tone could not be connected\n" << tone.getLogTail() << "\n" << host.getLogTail();
+
+    const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
+    const auto row = vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight());
+    vk::test::PictureProbe::LineSearch line;
+    EXPECT_TRUE (waitFor ([&]
+                          {
+                              grab = grabPluginWindow();
+                              line = vk::test::PictureProbe::findBrightestRow (grab, picture);
+                              return line.found (50) && std::abs (line.row - row) <= 3;
+                          },
+                          startTimeoutMs))
+        << name << ": no tone line at row " << row << "; " << line.describe() << "; " << describe (grab, "tone", true);
+
+    const auto before = grabPluginWindow();
+    juce::Thread::sleep (300);
+    EXPECT_GT (vk::test::PictureProbe::countDifferentPixels (before, grabPluginWindow(), picture), 0) << name << ": the picture stands still";
+
+    // The host's window as a user resizes it: wider, taller, larger and smaller than the
+    // default, then smaller than before (it shrinks after growing), then of the editor's own ratio.
+    struct Size { int width, height; };
+    const Size sizes[] = { { 1600, 600 }, { 900, 900 }, { 1700, 1000 }, { 700, 500 }, { 1200, 1000 }, { 640, 380 } };
+
+    for (const auto& size : sizes)
+    {
+        const auto label = name + " resized to " + std::to_string (size.width) + "x" + std::to_string (size.height);
+        windows.requestBounds (hostWindow, { 0, 0, size.width, size.height });
+
+        EXPECT_TRUE (waitFor ([&] { return windows.getScreenBounds (hostWindow).withZeroOrigin() == juce::Rectangle<int> (size.width, size.height); },
+                              settleTimeoutMs))
+            << label << ": the host's window is " << windows.getScreenBounds (hostWindow).toString();
+
+        grab = waitForPlacement (editor, problems);
+        EXPECT_EQ (problems, "") << label << " (plug-in window " << windows.getScreenBounds (pluginWindow).toString()
+                                 << ", editor " << editor.toString() << "); " << describe (grab, "resized", true);
+
+        // The host kept the size it was given (a window that cannot shrink springs back).
+        EXPECT_EQ (windows.getScreenBounds (hostWindow).withZeroOrigin().toString(), juce::Rectangle<int> (size.width, size.height).toString())
+            << label;
+    }
+
+    // Quitting writes the plug-in's settings: the default size for new windows is the last one shown.
+    EXPECT_TRUE (host.terminate (15000)) << name << " did not quit when asked";
+    EXPECT_EQ (readSetting ("defaultWidth"), juce::String (editor.getWidth())) << name;
+    EXPECT_EQ (readSetting ("defaultHeight"), juce::String (editor.getHeight())) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, RealLv2HostTest, testing::Values ("jalv.gtk3", "jalv.qt5"),
+                          [] (const testing::TestParamInfo<const char*>& paramInfo)
+                          { return juce::String (paramInfo.param).replaceCharacter ('.', '_').toStdString(); });
