@@ -4,6 +4,7 @@
 #include "engine/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
 
 #include <cmath>
@@ -213,8 +214,8 @@ juce::File SpectrogramContainer::getExportStartLocation() const
     if (juce::File::isAbsolutePath (last))
         return juce::File (last);
 
-    const auto pictures = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
-    return pictures.isDirectory() ? pictures : juce::File();
+    // Never "nowhere": a dialog without a start opens in the host's working folder.
+    return pluginCore::PlatformFolders::getUserPicturesFolder();
 }
 
 void SpectrogramContainer::exportAsImage()

@@ -52,7 +52,7 @@ public:
     void exportToFile (juce::File chosen);
 
     /** Where the export dialog starts: the last exported file when its path is absolute, else
-        the user's Pictures folder when there is one, else nowhere in particular. */
+        the user's pictures folder as the desktop names it, else the home folder. */
     juce::File getExportStartLocation() const;
 
     /** The address of the online manual for this version. */

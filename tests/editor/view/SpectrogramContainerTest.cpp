@@ -1,6 +1,7 @@
 #include "editor/view/SpectrogramContainer.h"
 #include "engine/Params.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
@@ -217,10 +218,7 @@ TEST_F (SpectrogramContainerTest, ExportWritesAPngOfTheContainerAndRemembersTheP
     container.exportToFile (juce::File());
     EXPECT_EQ (setting (pluginCore::GlobalSettingsIDs::lastExportFile).toString(), "");
     EXPECT_TRUE (failures.isEmpty());
-    EXPECT_EQ (container.getExportStartLocation().getFullPathName(),
-               juce::File::getSpecialLocation (juce::File::userPicturesDirectory).isDirectory()
-                   ? juce::File::getSpecialLocation (juce::File::userPicturesDirectory).getFullPathName()
-                   : juce::String());
+    EXPECT_EQ (container.getExportStartLocation(), pluginCore::PlatformFolders::getUserPicturesFolder());
 }
 
 TEST_F (SpectrogramContainerTest, AFailedWriteLeavesTheOldPictureAndTellsTheUser)
@@ -262,8 +260,22 @@ TEST_F (SpectrogramContainerTest, TheStartFolderIsTheLastAbsoluteExport)
     settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "/some/where/shot.png", nullptr);
     EXPECT_EQ (container.getExportStartLocation(), juce::File ("/some/where/shot.png"));
 
-    settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "relative/shot.png", nullptr);
-    const auto pictures = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
-    EXPECT_EQ (container.getExportStartLocation(), pictures.isDirectory() ? pictures : juce::File());
+    // Otherwise the pictures folder the desktop names (XDG user-dirs), else the home folder.
+    const auto home = test::getTestHome();
+    const auto userDirs = home.getChildFile ("config/user-dirs.dirs");
+    const auto shots = home.getChildFile ("Shots");
+    ASSERT_TRUE (userDirs.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Shots\"\n"));
+    ASSERT_TRUE (shots.createDirectory());
+
+    for (const auto* last : { "relative/shot.png", "" })
+    {
+        settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, last, nullptr);
+        EXPECT_EQ (container.getExportStartLocation(), shots) << last;
+    }
+
+    ASSERT_TRUE (shots.deleteRecursively());
+    EXPECT_EQ (container.getExportStartLocation(), home) << "no pictures folder: the home folder, never none";
+    userDirs.deleteFile();
 }
 } // namespace vk::nure
