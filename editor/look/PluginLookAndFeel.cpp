@@ -282,11 +282,32 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
 
 //==============================================================================
 void PluginLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
-                                                            const juce::PopupMenu::Options&)
+                                                            const juce::PopupMenu::Options& options)
 {
-    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    const auto background = findColour (juce::PopupMenu::backgroundColourId);
+
+    // A menu in a window of its own, on a desktop that cannot blend windows, is opaque (JUCE fills
+    // it white first): nothing can show through rounded corners, so it is square, in its colour.
+    if (options.getParentComponent() == nullptr && ! juce::Desktop::canUseSemiTransparentWindows())
+    {
+        g.fillAll (background.withAlpha (1.0f));
+        return;
+    }
+
+    g.setColour (background);
     g.fillRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
                             4.0f);
+}
+
+void PluginLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+
+    // A menu inside the editor is a child component, which JUCE still makes opaque wherever the
+    // desktop cannot blend windows, filling it white under the background: the rounded corners
+    // showed white dots. The editor paints behind a child that is not opaque.
+    if (menuWindow.getParentComponent() != nullptr)
+        menuWindow.setOpaque (false);
 }
 
 void PluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
