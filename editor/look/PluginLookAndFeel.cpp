@@ -33,6 +33,18 @@ juce::Colour withHoverTint (juce::Colour c)
     return c.brighter (0.06f);
 }
 
+/** JUCE's own windows that appear over the plug-in (its file chooser, alert windows, the
+    Standalone's frame and audio settings) are not laid out on the design canvas: they hold no
+    editor, and design sizes there (33 pixels and more) would not fit JUCE's layout. Their text
+    takes the plug-in's face at JUCE's own sizes instead. */
+bool isInEditor (const juce::Component& c)
+{
+    return vk::pluginCore::findEnclosingEditor (c) != nullptr;
+}
+
+/** The text height of JUCE's windows: its labels' default font height. */
+constexpr float juceWindowTextHeight = 15.0f;
+
 bool isHorizontalTextStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
@@ -239,8 +251,11 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     }
 }
 
-juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton& button, int /*buttonHeight*/)
+juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
+    if (! isInEditor (button))
+        return mediumFont.withHeight (juce::jmin (juceWindowTextHeight, 0.6f * (float) buttonHeight));
+
     return mediumFont.withHeight (getScaledFontHeight (button));
 }
 
@@ -454,9 +469,16 @@ int PluginLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu:
 }
 
 //==============================================================================
-void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                      juce::ComboBox& box)
+void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
+                                      int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
+    // JUCE's windows leave room for the arrow that tells their boxes from text fields.
+    if (! isInEditor (box))
+    {
+        juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+        return;
+    }
+
     // No arrow: the box is a rounded surface, its selected text is the label child.
     const auto c = box.findColour (juce::ComboBox::backgroundColourId);
     const auto area = hoverInset (width, height);
@@ -470,6 +492,9 @@ void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 
 juce::Font PluginLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
+    if (! isInEditor (box))
+        return mediumFont.withHeight (juce::jmin (juceWindowTextHeight, 0.85f * (float) box.getHeight()));
+
     return mediumFont.withHeight (getScaledFontHeight (box));
 }
 
@@ -482,6 +507,12 @@ juce::Label* PluginLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
 
 void PluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    if (! isInEditor (box))
+    {
+        juce::LookAndFeel_V4::positionComboBoxText (box, label); // beside the arrow, in getComboBoxFont
+        return;
+    }
+
     label.setBounds (0, 0, box.getWidth(), box.getHeight());
     label.setFont (getComboBoxFont (box));
 }
@@ -508,6 +539,11 @@ juce::PopupMenu::Options PluginLookAndFeel::getOptionsForComboBoxPopupMenu (juce
 //==============================================================================
 juce::Font PluginLookAndFeel::getLabelFont (juce::Label& label)
 {
+    // Outside the editor the size is the one JUCE gave the label (its default unless the window
+    // chose another, as combo boxes do for their text).
+    if (! isInEditor (label))
+        return mediumFont.withHeight (label.getFont().getHeight());
+
     return mediumFont.withHeight (getScaledFontHeight (label));
 }
 

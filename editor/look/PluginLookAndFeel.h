@@ -15,6 +15,10 @@ namespace vk::nure
     "buttonSlider"), combo-box menus that open inside the editor, drop shadows under icon
     buttons and a triangular resize grip.
 
+    Components outside any editor (JUCE's own windows over the plug-in: its file chooser, alert
+    windows, the Standalone's frame and audio settings) keep JUCE's layout: their text takes
+    the plug-in's face at JUCE's own sizes, and their combo boxes keep JUCE's arrow.
+
     It keeps whatever of the framework look it does not override. Everything except the font
     cache runs on the message thread.
 */
