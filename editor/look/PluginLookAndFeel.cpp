@@ -547,6 +547,15 @@ juce::Font PluginLookAndFeel::getLabelFont (juce::Label& label)
     return mediumFont.withHeight (getScaledFontHeight (label));
 }
 
+juce::BorderSize<int> PluginLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    // JUCE's windows set their labels beside their fields with JUCE's own margins.
+    if (! isInEditor (label))
+        return label.getBorderSize();
+
+    return vk::pluginCore::LookAndFeel::getLabelBorderSize (label);
+}
+
 //==============================================================================
 int PluginLookAndFeel::getSliderThumbRadius (juce::Slider&)
 {

@@ -17,7 +17,8 @@ namespace vk::nure
 
     Components outside any editor (JUCE's own windows over the plug-in: its file chooser, alert
     windows, the Standalone's frame and audio settings) keep JUCE's layout: their text takes
-    the plug-in's face at JUCE's own sizes, and their combo boxes keep JUCE's arrow.
+    the plug-in's face at JUCE's own sizes, their labels keep JUCE's margins and their combo
+    boxes JUCE's arrow.
 
     It keeps whatever of the framework look it does not override. Everything except the font
     cache runs on the message thread.
@@ -121,6 +122,7 @@ public:
 
     // juce::Label::LookAndFeelMethods
     juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
 
     // juce::Slider::LookAndFeelMethods
     int getSliderThumbRadius (juce::Slider&) override;
