@@ -5,11 +5,11 @@ set -euo pipefail
 NURE_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git patch
     juce-modules-source lv2-dev libfftw3-dev
-    libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils python3
+    xvfb xauth lilv-utils python3 jackd2
 )
 
 missing=()
