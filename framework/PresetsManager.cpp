@@ -8,6 +8,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
+#include "framework/gui/FileChooserLaunch.h"
 
 #include <filesystem>
 #include <set>
@@ -171,7 +172,7 @@ void PresetsManager::savePresetAs (std::function<void (const juce::File&, bool)>
                     | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The chooser dies with this manager, so the callback never runs on a dead one.
-    fileChooser->launchAsync (flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
+    launchFileChooser (*fileChooser, flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
     {
         const auto chosen = chooser.getResult();
         const auto written = saveChosenPresetFile (chosen);

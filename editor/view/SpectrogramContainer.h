@@ -42,7 +42,8 @@ public:
     void buildContextMenu();
     void handleContextMenuResult (int itemId);
 
-    /** Starts the PNG export: a save dialog, then exportToFile with the chosen file. */
+    /** Starts the PNG export: a save dialog (the desktop's own when JUCE can run one), then
+        exportToFile with the chosen file. In a folder the dialog proposes "spectrogram.png". */
     void exportAsImage();
 
     /** The export dialog's completion: an empty file means the dialog was cancelled. The file

@@ -279,3 +279,54 @@ TEST_F (SpectrogramContainerTest, TheStartFolderIsTheLastAbsoluteExport)
     userDirs.deleteFile();
 }
 } // namespace vk::nure
+
+namespace vk::nure
+{
+TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
+{
+    // A stand-in for zenity, the desktop dialog JUCE runs on Linux: it notes how it was asked
+    // and answers with a file of its choosing, as a user's choice in the real one.
+    const auto home = test::getTestHome();
+    const auto bin = home.getChildFile ("fake-bin");
+    const auto notes = home.getChildFile ("zenity-notes.txt");
+    const auto chosen = home.getChildFile ("chosen-by-the-desktop/shot");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto zenity = bin.getChildFile ("zenity");
+    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > '" + notes.getFullPathName() + "'\nfor a in \"$@\"; do echo \"$a\" >> '"
+                                         + notes.getFullPathName() + "'; done\necho '" + chosen.getFullPathName() + "'\n",
+                                         false, false, "\n")); // a script's first line must not end in a carriage return
+    ASSERT_TRUE (zenity.setExecutePermission (true));
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        setenv ("PATH", path.toRawUTF8(), 1);
+        GTEST_SKIP() << "an earlier test in this process found no desktop dialog (JUCE asks once per process)";
+    }
+
+    // The export starts in the pictures folder the desktop names.
+    const auto pictures = home.getChildFile ("Bilder");
+    ASSERT_TRUE (pictures.createDirectory());
+    ASSERT_TRUE (home.getChildFile ("config/user-dirs.dirs").replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"));
+    processor.globalSettings.getTree().setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "", nullptr);
+
+    container.exportAsImage();
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder) << "the host's working folder is left alone";
+    const auto written = chosen.withFileExtension (".png");
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return written.existsAsFile(); }, 5000)) << notes.loadFileAsString();
+
+    juce::StringArray asked;
+    asked.addLines (notes.loadFileAsString());
+    EXPECT_EQ (asked[0], pictures.getFullPathName()) << "it opens in the pictures folder";
+    for (const auto* option : { "--file-selection", "--save", "--confirm-overwrite", "--file-filter=*.png" })
+        EXPECT_TRUE (asked.contains (option)) << option << " in " << asked.joinIntoString (" ");
+    EXPECT_TRUE (asked.contains ("--filename=spectrogram.png")) << "a name proposed, not the folder's: " << asked.joinIntoString (" ");
+
+    setenv ("PATH", path.toRawUTF8(), 1);
+    workingFolder.setAsCurrentWorkingDirectory();
+    home.getChildFile ("config/user-dirs.dirs").deleteFile();
+}
+} // namespace vk::nure
