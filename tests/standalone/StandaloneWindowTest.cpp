@@ -133,5 +133,11 @@ TEST_F (StandaloneWindow, FrameAndAudioSettingsShowEveryTextWholeAtOneSize)
         EXPECT_TRUE (shown.contains (expected)) << expected << " in: " << shown.joinIntoString (" | ").toStdString();
 
     saveScreenshot (*dialog, "standalone-audio-settings");
+
+    // The settings use the window's device manager: they close first, as the program closes
+    // them before its window when it quits.
+    const juce::Component::SafePointer<juce::DialogWindow> open (dialog);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return open == nullptr; }, 3000));
 }
 } // namespace vk::test
