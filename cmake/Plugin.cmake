@@ -35,6 +35,9 @@ include(JucePluginClientPatches)
 
 target_compile_definitions(Nure PUBLIC
     JUCE_DSP_USE_STATIC_FFTW=1
+    # The Standalone offers JACK beside ALSA. JUCE loads libjack when the program runs, so a
+    # machine without JACK still runs it (on ALSA); only the build needs JACK's headers.
+    JUCE_JACK=1
     # Debian's JUCE otherwise names the LV2 plug-in after the product, which no host accepts as a URI.
     JucePlugin_LV2URI="${NURE_LV2_URI}")
 
@@ -56,3 +59,9 @@ target_link_libraries(Nure
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# The Standalone's application is our own (standalone/StandaloneApp.h): JUCE's plug-in window
+# and settings, opened on a running JACK server unless the user chose another device.
+target_sources(Nure_Standalone PRIVATE "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp")
+target_include_directories(Nure_Standalone PRIVATE "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(Nure_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

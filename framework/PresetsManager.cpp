@@ -8,6 +8,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
+#include "framework/gui/FileChooserLaunch.h"
 
 #include <filesystem>
 #include <set>
@@ -179,7 +180,7 @@ void PresetsManager::savePresetAs (SaveAsCallback onSaved)
                     | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The chooser dies with this manager, so the callback never runs on a dead one.
-    fileChooser->launchAsync (flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
+    launchFileChooser (*fileChooser, flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
     {
         saveChosenPresetFile (chooser.getResult(), onSaved);
     });

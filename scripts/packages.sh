@@ -5,7 +5,7 @@ set -euo pipefail
 NURE_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git patch
     juce-modules-source lv2-dev libfftw3-dev
-    libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -33,6 +33,18 @@ juce::Colour withHoverTint (juce::Colour c)
     return c.brighter (0.06f);
 }
 
+/** JUCE's own windows that appear over the plug-in (its file chooser, alert windows, the
+    Standalone's frame and audio settings) are not laid out on the design canvas: they hold no
+    editor, and design sizes there (33 pixels and more) would not fit JUCE's layout. Their text
+    takes the plug-in's face at JUCE's own sizes instead. */
+bool isInEditor (const juce::Component& c)
+{
+    return vk::pluginCore::findEnclosingEditor (c) != nullptr;
+}
+
+/** The text height of JUCE's windows: its labels' default font height. */
+constexpr float juceWindowTextHeight = 15.0f;
+
 bool isHorizontalTextStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
@@ -239,8 +251,11 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     }
 }
 
-juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton& button, int /*buttonHeight*/)
+juce::Font PluginLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
+    if (! isInEditor (button))
+        return mediumFont.withHeight (juce::jmin (juceWindowTextHeight, 0.6f * (float) buttonHeight));
+
     return mediumFont.withHeight (getScaledFontHeight (button));
 }
 
@@ -282,11 +297,32 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
 
 //==============================================================================
 void PluginLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
-                                                            const juce::PopupMenu::Options&)
+                                                            const juce::PopupMenu::Options& options)
 {
-    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    const auto background = findColour (juce::PopupMenu::backgroundColourId);
+
+    // A menu in a window of its own, on a desktop that cannot blend windows, is opaque (JUCE fills
+    // it white first): nothing can show through rounded corners, so it is square, in its colour.
+    if (options.getParentComponent() == nullptr && ! juce::Desktop::canUseSemiTransparentWindows())
+    {
+        g.fillAll (background.withAlpha (1.0f));
+        return;
+    }
+
+    g.setColour (background);
     g.fillRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) width - 1.0f), juce::jmax (0.0f, (float) height - 1.0f),
                             4.0f);
+}
+
+void PluginLookAndFeel::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (menuWindow);
+
+    // A menu inside the editor is a child component, which JUCE still makes opaque wherever the
+    // desktop cannot blend windows, filling it white under the background: the rounded corners
+    // showed white dots. The editor paints behind a child that is not opaque.
+    if (menuWindow.getParentComponent() != nullptr)
+        menuWindow.setOpaque (false);
 }
 
 void PluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -433,9 +469,16 @@ int PluginLookAndFeel::getPopupMenuBorderSizeWithOptions (const juce::PopupMenu:
 }
 
 //==============================================================================
-void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int,
-                                      juce::ComboBox& box)
+void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
+                                      int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
+    // JUCE's windows leave room for the arrow that tells their boxes from text fields.
+    if (! isInEditor (box))
+    {
+        juce::LookAndFeel_V4::drawComboBox (g, width, height, isButtonDown, buttonX, buttonY, buttonW, buttonH, box);
+        return;
+    }
+
     // No arrow: the box is a rounded surface, its selected text is the label child.
     const auto c = box.findColour (juce::ComboBox::backgroundColourId);
     const auto area = hoverInset (width, height);
@@ -449,6 +492,9 @@ void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
 
 juce::Font PluginLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
+    if (! isInEditor (box))
+        return mediumFont.withHeight (juce::jmin (juceWindowTextHeight, 0.85f * (float) box.getHeight()));
+
     return mediumFont.withHeight (getScaledFontHeight (box));
 }
 
@@ -461,6 +507,12 @@ juce::Label* PluginLookAndFeel::createComboBoxTextBox (juce::ComboBox&)
 
 void PluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
+    if (! isInEditor (box))
+    {
+        juce::LookAndFeel_V4::positionComboBoxText (box, label); // beside the arrow, in getComboBoxFont
+        return;
+    }
+
     label.setBounds (0, 0, box.getWidth(), box.getHeight());
     label.setFont (getComboBoxFont (box));
 }
@@ -487,7 +539,21 @@ juce::PopupMenu::Options PluginLookAndFeel::getOptionsForComboBoxPopupMenu (juce
 //==============================================================================
 juce::Font PluginLookAndFeel::getLabelFont (juce::Label& label)
 {
+    // Outside the editor the size is the one JUCE gave the label (its default unless the window
+    // chose another, as combo boxes do for their text).
+    if (! isInEditor (label))
+        return mediumFont.withHeight (label.getFont().getHeight());
+
     return mediumFont.withHeight (getScaledFontHeight (label));
+}
+
+juce::BorderSize<int> PluginLookAndFeel::getLabelBorderSize (juce::Label& label)
+{
+    // JUCE's windows set their labels beside their fields with JUCE's own margins.
+    if (! isInEditor (label))
+        return label.getBorderSize();
+
+    return vk::pluginCore::LookAndFeel::getLabelBorderSize (label);
 }
 
 //==============================================================================

@@ -15,6 +15,11 @@ namespace vk::nure
     "buttonSlider"), combo-box menus that open inside the editor, drop shadows under icon
     buttons and a triangular resize grip.
 
+    Components outside any editor (JUCE's own windows over the plug-in: its file chooser, alert
+    windows, the Standalone's frame and audio settings) keep JUCE's layout: their text takes
+    the plug-in's face at JUCE's own sizes, their labels keep JUCE's margins and their combo
+    boxes JUCE's arrow.
+
     It keeps whatever of the framework look it does not override. Everything except the font
     cache runs on the message thread.
 */
@@ -105,6 +110,7 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getPopupMenuBorderSizeWithOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component&) override;
 
     // juce::ComboBox::LookAndFeelMethods
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
@@ -116,6 +122,7 @@ public:
 
     // juce::Label::LookAndFeelMethods
     juce::Font getLabelFont (juce::Label&) override;
+    juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
 
     // juce::Slider::LookAndFeelMethods
     int getSliderThumbRadius (juce::Slider&) override;

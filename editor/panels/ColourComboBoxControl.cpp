@@ -57,6 +57,8 @@ ColourComboBoxControl::ColourComboBoxControl (vk::pluginCore::PluginProcessor& p
                 onChange();
         }, nullptr);
         mapInUseAttachment->sendInitialUpdate();
+
+        box.addMouseListener (this, true);
     }
 
     setWantsKeyboardFocus (false);
@@ -67,6 +69,7 @@ ColourComboBoxControl::ColourComboBoxControl (vk::pluginCore::PluginProcessor& p
 
 ColourComboBoxControl::~ColourComboBoxControl()
 {
+    box.removeMouseListener (this);
     attachment.reset();
     mapInUseAttachment.reset();
 }
@@ -83,6 +86,20 @@ bool ColourComboBoxControl::showMapInUse()
 
     box.setSelectedId (fallbackId, juce::dontSendNotification);
     return true;
+}
+
+void ColourComboBoxControl::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu() || ! box.isEnabled() || box.isPopupActive())
+        return;
+
+    // Opened a moment later, as the box does for its own clicks: the click first closes any
+    // other menu on the screen.
+    juce::MessageManager::callAsync ([safeBox = juce::Component::SafePointer<juce::ComboBox> (&box)]
+    {
+        if (safeBox != nullptr && ! safeBox->isPopupActive())
+            safeBox->showPopup();
+    });
 }
 
 void ColourComboBoxControl::resized()

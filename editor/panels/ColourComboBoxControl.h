@@ -36,6 +36,10 @@ public:
 
     void resized() override;
 
+    /** Clicks on the box reach here too: a right click opens the popup, as a left click does
+        in the box itself (JUCE's combo box ignores any click that could open a context menu). */
+    void mouseDown (const juce::MouseEvent&) override;
+
     /** The map names in the popup's order: "gray", then the others in natural order, ignoring case. */
     static juce::StringArray getDisplayOrder (const juce::AudioParameterChoice& parameter);
 

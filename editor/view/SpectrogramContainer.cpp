@@ -4,6 +4,8 @@
 #include "engine/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/FileChooserLaunch.h"
+#include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
 
 #include <cmath>
@@ -213,18 +215,24 @@ juce::File SpectrogramContainer::getExportStartLocation() const
     if (juce::File::isAbsolutePath (last))
         return juce::File (last);
 
-    const auto pictures = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
-    return pictures.isDirectory() ? pictures : juce::File();
+    // Never "nowhere": a dialog without a start opens in the host's working folder.
+    return pluginCore::PlatformFolders::getUserPicturesFolder();
 }
 
 void SpectrogramContainer::exportAsImage()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save as png"), getExportStartLocation(), "*.png", true);
+    // A folder alone is a poor start for the desktop's own dialog: JUCE hands zenity the
+    // folder's name as the name to save under. A proposed name in it starts every dialog there.
+    auto start = getExportStartLocation();
+    if (start.isDirectory())
+        start = start.getChildFile ("spectrogram.png");
+
+    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save as png"), start, "*.png", true);
 
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    fileChooser->launchAsync (chooserFlags, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::FileChooser& chooser)
+    pluginCore::launchFileChooser (*fileChooser, chooserFlags, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::FileChooser& chooser)
                               {
                                   if (safeThis != nullptr)
                                       safeThis->exportToFile (chooser.getResult());

@@ -42,7 +42,8 @@ public:
     void buildContextMenu();
     void handleContextMenuResult (int itemId);
 
-    /** Starts the PNG export: a save dialog, then exportToFile with the chosen file. */
+    /** Starts the PNG export: a save dialog (the desktop's own when JUCE can run one), then
+        exportToFile with the chosen file. In a folder the dialog proposes "spectrogram.png". */
     void exportAsImage();
 
     /** The export dialog's completion: an empty file means the dialog was cancelled. The file
@@ -52,7 +53,7 @@ public:
     void exportToFile (juce::File chosen);
 
     /** Where the export dialog starts: the last exported file when its path is absolute, else
-        the user's Pictures folder when there is one, else nowhere in particular. */
+        the user's pictures folder as the desktop names it, else the home folder. */
     juce::File getExportStartLocation() const;
 
     /** The address of the online manual for this version. */

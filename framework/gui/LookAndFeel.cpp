@@ -145,8 +145,9 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
                                juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
     }
 
-    g.setColour (colourFor (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
-                                           : juce::DirectoryContentsDisplayComponent::textColourId));
+    const auto textColour = colourFor (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                                      : juce::DirectoryContentsDisplayComponent::textColourId);
+    g.setColour (textColour);
     g.setFont (labelFont.withHeight (0.7f * (float) height));
 
     if (width > 450 && ! isDirectory)
@@ -156,8 +157,10 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
 
         g.drawFittedText (filename, textX, 0, sizeX - textX, height, juce::Justification::centredLeft, 1);
 
+        // Size and date are secondary: the row's own text colour, dimmed. (A fixed dark grey
+        // all but vanished on the dark rows of a dark look.)
         g.setFont (labelFont.withHeight (0.5f * (float) height));
-        g.setColour (juce::Colours::darkgrey);
+        g.setColour (textColour.withMultipliedAlpha (0.6f));
         g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
         g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
     }

@@ -3,10 +3,6 @@
 #include "framework/gui/GuiUtils.h"
 #include "framework/platform/PlatformWindow.h"
 
-// GCC mistakes juce::ListenerList's iterator bookkeeping (a local registered for the
-// duration of a call) for a dangling pointer.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
-
 namespace vk::pluginCore
 {
 PluginMoveDetector::PluginMoveDetector (juce::Component& editorToWatch)
@@ -38,6 +34,19 @@ void PluginMoveDetector::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
+template <typename Callback>
+void PluginMoveDetector::callListeners (Callback&& callback)
+{
+    // JUCE 7's list calls the last-added listener first; listeners here hear in the order they
+    // were added. The round goes over the listeners present when it starts: one removed by an
+    // earlier listener's call is skipped, one added meanwhile hears from the next report on.
+    const auto round = listeners.getListeners();
+
+    for (auto* listener : round)
+        if (listeners.contains (listener))
+            callback (*listener);
+}
+
 void PluginMoveDetector::timerCallback()
 {
     const bool inFront = PlatformWindow::isThisProcessInFront();
@@ -45,7 +54,7 @@ void PluginMoveDetector::timerCallback()
     if (inFront != processInFront)
     {
         processInFront = inFront;
-        listeners.call ([this] (Listener& l) { l.foregroundProcessChanged (this, ! processInFront); });
+        callListeners ([this] (Listener& l) { l.foregroundProcessChanged (this, ! processInFront); });
     }
 
     // While another application is in front, its moves are none of our business; the
@@ -70,7 +79,7 @@ void PluginMoveDetector::timerCallback()
         return;
 
     lastWindowPosition = position;
-    listeners.call ([this] (Listener& l) { l.pluginWindowMoved (this); });
+    callListeners ([this] (Listener& l) { l.pluginWindowMoved (this); });
 
     // A listener may have dropped the editor meanwhile.
     const bool even = editor != nullptr && GuiUtils::isOnEvenIntegerScale (*editor);
@@ -78,9 +87,7 @@ void PluginMoveDetector::timerCallback()
     if (even != evenIntegerScale)
     {
         evenIntegerScale = even;
-        listeners.call ([this] (Listener& l) { l.evenIntegerScaleChanged (this, evenIntegerScale); });
+        callListeners ([this] (Listener& l) { l.evenIntegerScaleChanged (this, evenIntegerScale); });
     }
 }
 } // namespace vk::pluginCore
-
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE

@@ -53,6 +53,9 @@ public:
     void timerCallback() override;
 
 private:
+    template <typename Callback>
+    void callListeners (Callback&& callback);
+
     juce::ListenerList<Listener> listeners;
     juce::Component::SafePointer<juce::Component> editor;
     juce::Component::SafePointer<juce::Component> topLevelComponent;

@@ -1,5 +1,6 @@
 #include "framework/gui/TwoValueSliderAttachment.h"
 
+#include "framework/JuceCompat.h"
 #include "framework/gui/AttachedParamsControlBase.h"
 
 namespace vk::pluginCore
@@ -115,9 +116,34 @@ private:
         // Inside a drag the dragged thumb's gesture is open (a pushed thumb gets none);
         // any other change on the slider is a complete gesture of its own.
         const auto asCompleteGesture = ! dragInProgress;
-        const juce::ScopedValueSetter<bool> svs (writingParameters, true);
-        setParameterValue (minParameterID, (float) slider.getMinValue(), asCompleteGesture);
-        setParameterValue (maxParameterID, (float) slider.getMaxValue(), asCompleteGesture);
+
+        {
+            const juce::ScopedValueSetter<bool> svs (writingParameters, true);
+            setParameterValue (minParameterID, (float) slider.getMinValue(), asCompleteGesture);
+            setParameterValue (maxParameterID, (float) slider.getMaxValue(), asCompleteGesture);
+        }
+
+        showValuesTaken();
+    }
+
+    /** A parameter may clamp or snap what was written (the maximum parameter's range is not
+        the slider's): the thumbs then move to what the parameters hold. Parameters left
+        crossed that way keep the minimum thumb on its parameter and the maximum beside it. */
+    void showValuesTaken()
+    {
+        auto* minValue = tree.getRawParameterValue (minParameterID);
+        auto* maxValue = tree.getRawParameterValue (maxParameterID);
+
+        const auto lo = minValue != nullptr ? (double) minValue->load() : slider.getMinValue();
+        const auto hi = juce::jmax (lo, maxValue != nullptr ? (double) maxValue->load() : slider.getMaxValue());
+
+        // Parameters hold floats: a slider value they store as it is differs only in float rounding.
+        if (approximatelyEqual ((float) lo, (float) slider.getMinValue())
+            && approximatelyEqual ((float) hi, (float) slider.getMaxValue()))
+            return;
+
+        const juce::ScopedValueSetter<bool> svs (applyingParameterValue, true);
+        slider.setMinAndMaxValues (lo, hi, juce::sendNotificationSync);
     }
 
     const juce::String& getDraggedParameterID() const noexcept

@@ -14,7 +14,9 @@ namespace vk::pluginCore
     A drag is one gesture on the parameter of the dragged thumb (a thumb pushed
     along by it is written without one); any other change made on the slider
     (a typed value, say) is written as one complete gesture per parameter. While
-    the right mouse button is held the slider writes nothing.
+    the right mouse button is held the slider writes nothing. A parameter that clamps or
+    snaps a value written to it (a maximum parameter with a narrower range or coarser steps
+    than the minimum one) has the thumb follow: the slider shows what the parameter took.
 
     Construction, use and destruction on the message thread; parameter changes may
     come from any thread and reach the slider on the message thread. The slider

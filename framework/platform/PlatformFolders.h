@@ -22,5 +22,12 @@ struct PlatformFolders
 
     /** The folder for application data shared by all users (factory presets). */
     static juce::File getAllUsersApplicationDataFolder();
+
+    /** The user's pictures folder as the desktop names it, when it exists; else the home folder.
+
+        On Linux the name comes from the XDG user-dirs file (user-dirs.dirs in the per-user
+        application-data folder above): the line XDG_PICTURES_DIR="$HOME/..." or an absolute
+        path in double quotes. Other systems use JUCE's special location. */
+    static juce::File getUserPicturesFolder();
 };
 } // namespace vk::pluginCore

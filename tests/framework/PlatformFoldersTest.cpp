@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace vk::pluginCore
 {
@@ -65,6 +66,87 @@ INSTANTIATE_TEST_SUITE_P (
                      FolderCase { "Unset", std::nullopt, "/usr/local/share" },
                      FolderCase { "Empty", "", "/usr/local/share" }),
     [] (const testing::TestParamInfo<FolderCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+struct PicturesCase
+{
+    const char* name;
+    std::optional<const char*> userDirs; // the file's text; "@" stands for a folder outside home
+    std::vector<const char*> folders;    // made before the lookup ("~" home, "@" outside)
+    const char* expected;
+};
+
+class PicturesFolderTest : public testing::TestWithParam<PicturesCase>
+{
+};
+
+TEST_P (PicturesFolderTest, IsTheOneTheDesktopNamesElseHome)
+{
+    const auto root = test::getTestHome().getChildFile ("pictures-" + juce::String (GetParam().name));
+    const auto home = root.getChildFile ("home");
+    const auto outside = root.getChildFile ("elsewhere");
+    const auto config = root.getChildFile ("config");
+    ASSERT_TRUE (home.createDirectory() && config.createDirectory());
+
+    auto resolve = [&] (juce::String path)
+    { return path.replace ("~", home.getFullPathName()).replace ("@", outside.getFullPathName()); };
+
+    ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName().toStdString());
+    ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
+
+    for (const auto* folder : GetParam().folders)
+        ASSERT_TRUE (juce::File (resolve (folder)).createDirectory());
+
+    if (GetParam().userDirs.has_value())
+    {
+        ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText (resolve (*GetParam().userDirs)));
+    }
+
+    EXPECT_EQ (PlatformFolders::getUserPicturesFolder().getFullPathName(), resolve (GetParam().expected));
+    root.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    UserDirs, PicturesFolderTest,
+    testing::Values (
+        PicturesCase { "UnderHome", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", { "~/Bilder" }, "~/Bilder" },
+        PicturesCase { "Absolute", "XDG_PICTURES_DIR=\"@/Shots\"\n", { "@/Shots" }, "@/Shots" },
+        PicturesCase { "AmongOtherLines",
+                       "# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
+                       "  XDG_PICTURES_DIR = \"$HOME/Images\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+                       { "~/Old", "~/Music", "~/Images", "~/Videos" }, "~/Images" },
+        PicturesCase { "Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Shots\\\" \\$1\"\n", { "~/My \"Shots\" $1" },
+                       "~/My \"Shots\" $1" },
+        PicturesCase { "LastLineWins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", { "~/A", "~/B" }, "~/B" },
+        PicturesCase { "FolderMissing", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n", { "~/Pictures" }, "~" },
+        PicturesCase { "NoFile", std::nullopt, { "~/Pictures" }, "~" },
+        PicturesCase { "NoLine", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", { "~/Music", "~/Pictures" }, "~" },
+        PicturesCase { "SwitchedOff", "XDG_PICTURES_DIR=\"$HOME/\"\n", { "~/Pictures" }, "~" },
+        PicturesCase { "Relative", "XDG_PICTURES_DIR=\"Pictures\"\n", { "~/Pictures" }, "~" },
+        PicturesCase { "Unquoted", "XDG_PICTURES_DIR=$HOME/Pictures\n", { "~/Pictures" }, "~" },
+        PicturesCase { "OtherVariable", "XDG_PICTURES_DIR=\"$XDG_DATA_HOME/Pictures\"\n", { "~/Pictures" }, "~" },
+        PicturesCase { "SimilarKey", "XDG_PICTURES_DIR_OLD=\"$HOME/Old\"\n", { "~/Old" }, "~" }),
+    [] (const testing::TestParamInfo<PicturesCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (PicturesFolderLookup, FollowsXdgConfigHomeToTheUserDirsFile)
+{
+    const auto root = test::getTestHome().getChildFile ("pictures-config-home");
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.getChildFile (".config").createDirectory() && home.getChildFile ("Bilder").createDirectory());
+    ASSERT_TRUE (home.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"));
+
+    ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName().toStdString());
+
+    {
+        ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME", std::nullopt);
+        EXPECT_EQ (PlatformFolders::getUserPicturesFolder(), home.getChildFile ("Bilder")) << "~/.config without the variable";
+    }
+    {
+        // The variable names another folder, without a user-dirs file: nothing from ~/.config.
+        ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toStdString());
+        EXPECT_EQ (PlatformFolders::getUserPicturesFolder(), home);
+    }
+    root.deleteRecursively();
+}
 
 TEST (GlobalSettingsFileTest, LiesInTheVendorFolderOfTheUserConfiguration)
 {

@@ -346,14 +346,24 @@ TEST (PluginLookDefault, InstalledOverTheFrameworkDefaultAndRemovedFirst)
 //==============================================================================
 TEST_F (PluginLook, PopupBackgroundIsARoundedTranslucentPanel)
 {
-    const auto image = render (100, 60, [&] (juce::Graphics& g)
-                               { lf.drawPopupMenuBackgroundWithOptions (g, 100, 60, juce::PopupMenu::Options()); });
+    // A menu inside the editor (as every menu of the plug-in is).
+    const auto options = juce::PopupMenu::Options().withParentComponent (&editor);
+    const auto image = render (100, 60, [&] (juce::Graphics& g) { lf.drawPopupMenuBackgroundWithOptions (g, 100, 60, options); });
 
     EXPECT_TRUE (nearlyEqual (image.getPixelAt (50, 30), juce::Colour (0xfa2b2b2b)));
     EXPECT_TRUE (nearlyEqual (image.getPixelAt (1, 30), juce::Colour (0xfa2b2b2b)));
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
     EXPECT_EQ (image.getPixelAt (99, 59).getAlpha(), 0) << "rounded corner";
     EXPECT_EQ (lf.getPopupMenuBorderSizeWithOptions (juce::PopupMenu::Options()), 3);
+
+    // A menu window of its own is rounded only where the desktop can blend windows; elsewhere
+    // it is opaque and square, in the menu's colour.
+    const auto desktop = render (100, 60, [&] (juce::Graphics& g)
+                                 { lf.drawPopupMenuBackgroundWithOptions (g, 100, 60, juce::PopupMenu::Options()); });
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        EXPECT_EQ (desktop.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
+    else
+        EXPECT_EQ (argb (desktop.getPixelAt (0, 0)), argb (juce::Colour (0xff2b2b2b))) << "square corner";
 }
 
 TEST_F (PluginLook, SeparatorIsOneLineJustAboveTheMiddle)
@@ -626,6 +636,75 @@ TEST_F (PluginLookOnScreen, ComboBoxMenuOutsideAnEditorOpensOnTheDesktop)
     box.hidePopup();
     EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == desktopWindows; }));
     box.setLookAndFeel (nullptr);
+}
+
+namespace
+{
+/** A component filled with one colour. */
+struct Backdrop : public juce::Component
+{
+    explicit Backdrop (juce::Colour c) : colour (c) { setOpaque (true); }
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    juce::Colour colour;
+};
+} // namespace
+
+TEST_F (PluginLookOnScreen, MenuCornersShowTheEditorBehindThem)
+{
+    Backdrop backdrop (juce::Colour (0xff3070b0));
+    editor.addAndMakeVisible (backdrop);
+    backdrop.setBounds (editor.getLocalBounds());
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "Freeze");
+    menu.addItem (2, "Export as PNG");
+
+    const auto children = editor.getNumChildComponents();
+    const vk::test::XServerGrab grab; // nobody takes the focus while the menu is open
+    ASSERT_TRUE (vk::test::bringToFront (editor));
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (&editor).withTargetScreenArea (
+        juce::Rectangle<int> (40, 40, 1, 1) + editor.getScreenPosition()));
+    ASSERT_TRUE (vk::test::pumpMessagesUntil ([&] { return editor.getNumChildComponents() > children; }));
+
+    const auto menuBounds = editor.getChildComponent (children)->getBounds();
+    const auto picture = editor.createComponentSnapshot (menuBounds);
+
+    // Each corner pixel lies mostly outside the rounded panel: the editor shows there, at most
+    // tinted by the panel's edge, never JUCE's white.
+    for (const auto corner : { juce::Point<int> (0, 0), juce::Point<int> (picture.getWidth() - 1, 0),
+                               juce::Point<int> (0, picture.getHeight() - 1),
+                               juce::Point<int> (picture.getWidth() - 1, picture.getHeight() - 1) })
+    {
+        const auto pixel = picture.getPixelAt (corner.x, corner.y);
+        EXPECT_TRUE (nearlyEqual (pixel, backdrop.colour, 24)) << corner.toString() << ": " << argb (pixel);
+    }
+
+    EXPECT_TRUE (nearlyEqual (picture.getPixelAt (picture.getWidth() / 2, 2),
+                              backdrop.colour.overlaidWith (juce::Colour (0xfa2b2b2b)), 2))
+        << "the panel itself, over the editor";
+}
+
+TEST_F (PluginLookOnScreen, MenuWindowCornersAreNeverWhite)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Audio/MIDI Settings...");
+    menu.addItem (2, "Reset to default state");
+
+    const auto desktopWindows = juce::Desktop::getInstance().getNumComponents();
+    const vk::test::XServerGrab grab;
+    ASSERT_TRUE (vk::test::bringToFront (editor));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (juce::Rectangle<int> (40, 40, 1, 1)
+                                                                         + editor.getScreenPosition()));
+    ASSERT_TRUE (vk::test::pumpMessagesUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > desktopWindows; }));
+
+    auto* window = juce::Desktop::getInstance().getComponent (desktopWindows);
+    const auto picture = window->createComponentSnapshot (window->getLocalBounds());
+    const auto corner = picture.getPixelAt (0, 0);
+
+    if (window->isOpaque())
+        EXPECT_EQ (argb (corner), argb (juce::Colour (0xff2b2b2b))) << "an opaque window is square, in the menu's colour";
+    else
+        EXPECT_EQ (corner.getAlpha(), 0) << "a blended window is rounded";
 }
 
 TEST_F (PluginLookOnScreen, ComboBoxBrightensUnderTheMouse)
@@ -1116,7 +1195,9 @@ TEST_F (PluginLook, PopupItemsMatchTheirGoldenPicture)
     const int headerHeight = 26;
     const auto picture = render (w, headerHeight + h * (int) std::size (items) + 6, [&] (juce::Graphics& g)
     {
-        lf.drawPopupMenuBackgroundWithOptions (g, w, g.getClipBounds().getHeight(), juce::PopupMenu::Options());
+        // A menu inside the editor, as every menu of the plug-in is.
+        lf.drawPopupMenuBackgroundWithOptions (g, w, g.getClipBounds().getHeight(),
+                                               juce::PopupMenu::Options().withParentComponent (&editor));
         lf.drawPopupMenuSectionHeader (g, { 3, 3, w - 6, headerHeight }, "Colour map");
         int y = 3 + headerHeight;
         for (const auto& it : items)

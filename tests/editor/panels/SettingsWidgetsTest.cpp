@@ -449,6 +449,46 @@ TEST (ColourComboBox, AParameterThatIsNotAChoiceLeavesTheBoxEmpty)
     }
 }
 
+TEST (ColourComboBox, ARightClickOpensThePopupLikeALeftClick)
+{
+    auto processor = vk::test::makeProcessor();
+    vk::test::automate (*processor, "colourMap", 5.0f);
+
+    juce::Component window;
+    window.setSize (300, 80);
+    ColourComboBoxControl control (*processor, "colourMap");
+    window.addAndMakeVisible (control);
+    control.setBounds (10, 10, 200, 40);
+    vk::test::OnScreen screen (window);
+
+    struct Click
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+    };
+
+    const Click clicks[] = {
+        { "left", vk::test::OnScreen::left() },
+        { "right", vk::test::OnScreen::right() },
+        { "shift right", vk::test::OnScreen::right().withFlags (juce::ModifierKeys::shiftModifier) },
+    };
+
+    // Outside an editor the popup is a desktop window of its own.
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windows = desktop.getNumComponents();
+
+    for (const auto& c : clicks)
+    {
+        SCOPED_TRACE (c.name);
+        screen.click (control.box, c.mods);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return desktop.getNumComponents() > windows && control.box.isPopupActive(); }, 2000));
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return desktop.getNumComponents() == windows && ! control.box.isPopupActive(); }, 2000));
+        EXPECT_EQ (vk::test::valueOf (*processor, "colourMap"), 5.0f) << "opening the popup chooses nothing";
+    }
+}
+
 //==============================================================================
 TEST (RetinaLabel, ShowsTheStateAndAnyButtonTogglesItAsOneGesture)
 {

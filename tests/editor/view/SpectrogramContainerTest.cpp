@@ -1,6 +1,7 @@
 #include "editor/view/SpectrogramContainer.h"
 #include "engine/Params.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
@@ -228,10 +229,7 @@ TEST_F (SpectrogramContainerTest, ExportWritesAPngOfTheContainerAndRemembersTheP
     container.exportToFile (juce::File());
     EXPECT_EQ (setting (pluginCore::GlobalSettingsIDs::lastExportFile).toString(), "");
     EXPECT_TRUE (failures.isEmpty());
-    EXPECT_EQ (container.getExportStartLocation().getFullPathName(),
-               juce::File::getSpecialLocation (juce::File::userPicturesDirectory).isDirectory()
-                   ? juce::File::getSpecialLocation (juce::File::userPicturesDirectory).getFullPathName()
-                   : juce::String());
+    EXPECT_EQ (container.getExportStartLocation(), pluginCore::PlatformFolders::getUserPicturesFolder());
 }
 
 TEST_F (SpectrogramContainerTest, AFailedWriteLeavesTheOldPictureAndTellsTheUser)
@@ -273,8 +271,73 @@ TEST_F (SpectrogramContainerTest, TheStartFolderIsTheLastAbsoluteExport)
     settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "/some/where/shot.png", nullptr);
     EXPECT_EQ (container.getExportStartLocation(), juce::File ("/some/where/shot.png"));
 
-    settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "relative/shot.png", nullptr);
-    const auto pictures = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
-    EXPECT_EQ (container.getExportStartLocation(), pictures.isDirectory() ? pictures : juce::File());
+    // Otherwise the pictures folder the desktop names (XDG user-dirs), else the home folder.
+    const auto home = test::getTestHome();
+    const auto userDirs = home.getChildFile ("config/user-dirs.dirs");
+    const auto shots = home.getChildFile ("Shots");
+    ASSERT_TRUE (userDirs.getParentDirectory().createDirectory());
+    ASSERT_TRUE (userDirs.replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Shots\"\n"));
+    ASSERT_TRUE (shots.createDirectory());
+
+    for (const auto* last : { "relative/shot.png", "" })
+    {
+        settings.setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, last, nullptr);
+        EXPECT_EQ (container.getExportStartLocation(), shots) << last;
+    }
+
+    ASSERT_TRUE (shots.deleteRecursively());
+    EXPECT_EQ (container.getExportStartLocation(), home) << "no pictures folder: the home folder, never none";
+    userDirs.deleteFile();
+}
+} // namespace vk::nure
+
+namespace vk::nure
+{
+TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
+{
+    // A stand-in for zenity, the desktop dialog JUCE runs on Linux: it notes how it was asked
+    // and answers with a file of its choosing, as a user's choice in the real one.
+    const auto home = test::getTestHome();
+    const auto bin = home.getChildFile ("fake-bin");
+    const auto notes = home.getChildFile ("zenity-notes.txt");
+    const auto chosen = home.getChildFile ("chosen-by-the-desktop/shot");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto zenity = bin.getChildFile ("zenity");
+    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > '" + notes.getFullPathName() + "'\nfor a in \"$@\"; do echo \"$a\" >> '"
+                                         + notes.getFullPathName() + "'; done\necho '" + chosen.getFullPathName() + "'\n",
+                                         false, false, "\n")); // a script's first line must not end in a carriage return
+    ASSERT_TRUE (zenity.setExecutePermission (true));
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
+
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        setenv ("PATH", path.toRawUTF8(), 1);
+        GTEST_SKIP() << "an earlier test in this process found no desktop dialog (JUCE asks once per process)";
+    }
+
+    // The export starts in the pictures folder the desktop names.
+    const auto pictures = home.getChildFile ("Bilder");
+    ASSERT_TRUE (pictures.createDirectory());
+    ASSERT_TRUE (home.getChildFile ("config/user-dirs.dirs").replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"));
+    processor.globalSettings.getTree().setProperty (pluginCore::GlobalSettingsIDs::lastExportFile, "", nullptr);
+
+    container.exportAsImage();
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder) << "the host's working folder is left alone";
+    const auto written = chosen.withFileExtension (".png");
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return written.existsAsFile(); }, 5000)) << notes.loadFileAsString();
+
+    juce::StringArray asked;
+    asked.addLines (notes.loadFileAsString());
+    EXPECT_EQ (asked[0], pictures.getFullPathName()) << "it opens in the pictures folder";
+    for (const auto* option : { "--file-selection", "--save", "--confirm-overwrite", "--file-filter=*.png" })
+        EXPECT_TRUE (asked.contains (option)) << option << " in " << asked.joinIntoString (" ");
+    EXPECT_TRUE (asked.contains ("--filename=spectrogram.png")) << "a name proposed, not the folder's: " << asked.joinIntoString (" ");
+
+    setenv ("PATH", path.toRawUTF8(), 1);
+    workingFolder.setAsCurrentWorkingDirectory();
+    home.getChildFile ("config/user-dirs.dirs").deleteFile();
 }
 } // namespace vk::nure

@@ -7,7 +7,8 @@
 namespace vk::pluginCore::test
 {
 /** A processor base with the parameters the control tests bind to:
-    "gain" (-60..0 dB), "lo" and "hi" (0..100, a two-value pair), "switch" (bool),
+    "gain" (-60..0 dB), "lo" and "hi" (0..100, a two-value pair), "step" (0..50 in steps of 10,
+    a maximum narrower and coarser than "lo"), "switch" (bool),
     "choice" (choices with blanks among them), "mode" (four choices), "tab" (three). */
 class ControlTestProcessor : public PluginProcessor
 {
@@ -28,6 +29,8 @@ public:
                                                                  juce::NormalisableRange<float> (0.0f, 100.0f), 20.0f));
         layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "hi", 1 }, "High",
                                                                  juce::NormalisableRange<float> (0.0f, 100.0f), 80.0f));
+        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "step", 1 }, "Step",
+                                                                 juce::NormalisableRange<float> (0.0f, 50.0f, 10.0f), 40.0f));
         layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "switch", 1 }, "Switch", false));
         layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "Choice",
                                                                   juce::StringArray { "A", " ", "B", "", "C" }, 0));

@@ -495,3 +495,63 @@ TEST (FrameworkLookAndFeel, FileRowsFillTheRowAndDrawOnlyGivenIcons)
     const auto selected = drawRow (nullptr, true);
     EXPECT_EQ (argb (selected.getPixelAt (150, 10)), argb (highlight));
 }
+
+namespace
+{
+/** WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21 (black on white). */
+double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const auto s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+} // namespace
+
+TEST (FrameworkLookAndFeel, FileSizeAndDateAreLegibleOnAnyRow)
+{
+    LookAndFeel lf;
+    juce::TimeSliceThread thread ("unused");
+    juce::DirectoryContentsList list (nullptr, thread);
+    juce::FileListComponent fileList (list);
+    fileList.setLookAndFeel (&lf);
+
+    // The rows of JUCE's file list as this look leaves them (its list background under a
+    // transparent row), and a selected row.
+    const auto listBackground = fileList.findColour (juce::ListBox::backgroundColourId);
+
+    for (const bool selected : { false, true })
+    {
+        SCOPED_TRACE (selected ? "selected" : "plain");
+        const int w = 600, h = 22;
+        auto image = render (w, h, [&] (juce::Graphics& g)
+        {
+            g.fillAll (listBackground);
+            lf.drawFileBrowserRow (g, w, h, {}, "spectrogram.png", nullptr, "88.8 KB", "18 Apr 2024 12:48", false, selected, 0,
+                                   fileList);
+        });
+
+        // Size column from 0.7 x width, date column from 0.8 x width: the text pixel furthest
+        // from the row's background must stand out from it as legible text does (WCAG's 4.5:1).
+        const auto background = image.getPixelAt (w * 7 / 10 + 2, 1);
+        for (const auto column : { juce::Rectangle<int> (w * 7 / 10, 0, w / 10 - 8, h), juce::Rectangle<int> (w * 8 / 10, 0, w / 5 - 8, h) })
+        {
+            double best = 1.0;
+            for (int y = column.getY(); y < column.getBottom(); ++y)
+                for (int x = column.getX(); x < column.getRight(); ++x)
+                    best = juce::jmax (best, contrastRatio (image.getPixelAt (x, y), background));
+
+            EXPECT_GE (best, 4.5) << "column at x " << column.getX();
+        }
+    }
+
+    fileList.setLookAndFeel (nullptr);
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 using vk::pluginCore::PluginMoveDetector;
@@ -254,4 +256,81 @@ TEST_F (PluginMoveDetectorTest, RemovedListenersHearNothing)
     x11::moveWindow (hostWindow, 10, 10);
     tick();
     EXPECT_EQ (listener.take(), Events {});
+}
+
+namespace
+{
+/** Writes its name into a log shared with other listeners whenever it hears of a move; it can
+    act on the detector from inside the report. */
+struct NamedListener : public PluginMoveDetector::Listener
+{
+    NamedListener (std::string listenerName, Events& sharedLog) : name (std::move (listenerName)), log (sharedLog) {}
+
+    void pluginWindowMoved (PluginMoveDetector* d) override
+    {
+        log.push_back (name);
+
+        if (onMove)
+            onMove (*d);
+    }
+
+    void foregroundProcessChanged (PluginMoveDetector*, bool) override {}
+    void evenIntegerScaleChanged (PluginMoveDetector*, bool) override {}
+
+    std::string name;
+    Events& log;
+    std::function<void (PluginMoveDetector&)> onMove;
+};
+} // namespace
+
+TEST_F (PluginMoveDetectorTest, ListenersHearInTheOrderTheyWereAdded)
+{
+    openOnDesktop ({ 120, 80, 300, 200 });
+    startDetector();
+
+    Events log;
+    NamedListener first ("first", log), second ("second", log), third ("third", log);
+    for (auto* l : { &first, &second, &third })
+        detector->addListener (l);
+
+    editor->setTopLeftPosition (100, 60);
+    tick();
+    EXPECT_EQ (log, (Events { "first", "second", "third" }));
+
+    // Removing one keeps the order of the others; one added again goes to the end.
+    log.clear();
+    detector->removeListener (&first);
+    detector->addListener (&first);
+    editor->setTopLeftPosition (140, 60);
+    tick();
+    EXPECT_EQ (log, (Events { "second", "third", "first" }));
+}
+
+TEST_F (PluginMoveDetectorTest, AListenerChangingTheListDuringAReport)
+{
+    openOnDesktop ({ 120, 80, 300, 200 });
+    startDetector();
+
+    Events log;
+    NamedListener first ("first", log), second ("second", log), third ("third", log), late ("late", log);
+    for (auto* l : { &first, &second, &third })
+        detector->addListener (l);
+
+    // The first drops the second and brings in another: the dropped one hears nothing more,
+    // the new one hears from the next report on.
+    first.onMove = [&] (PluginMoveDetector& d)
+    {
+        d.removeListener (&second);
+        d.addListener (&late);
+        first.onMove = nullptr;
+    };
+
+    editor->setTopLeftPosition (100, 60);
+    tick();
+    EXPECT_EQ (log, (Events { "first", "third" }));
+
+    log.clear();
+    editor->setTopLeftPosition (140, 60);
+    tick();
+    EXPECT_EQ (log, (Events { "first", "third", "late" }));
 }

@@ -150,3 +150,34 @@ TEST_F (TwoValueSlider, MissingParametersAreSkipped)
         EXPECT_EQ (processor.get ("lo"), 20.0f);
     }
 }
+
+TEST_F (TwoValueSlider, TheThumbShowsWhatTheParameterTookOfAValue)
+{
+    // "step" takes 0..50 in steps of 10, while the slider offers the 0..100 of "lo".
+    TwoValueSliderAttachment attachment (processor.apvts, { "lo", "step" }, slider);
+
+    struct Case
+    {
+        double written, taken;
+    };
+
+    for (const auto c : { Case { 27.0, 30.0 }, Case { 44.9, 40.0 }, Case { 73.0, 50.0 }, Case { 20.0, 20.0 } })
+    {
+        slider.setMaxValue (c.written, juce::sendNotificationSync); // as a typed value does
+        EXPECT_FLOAT_EQ (processor.get ("step"), (float) c.taken) << "written " << c.written;
+        EXPECT_DOUBLE_EQ (slider.getMaxValue(), c.taken) << "written " << c.written;
+        EXPECT_DOUBLE_EQ (slider.getMinValue(), 20.0) << "written " << c.written;
+    }
+}
+
+TEST_F (TwoValueSlider, ADraggedThumbEndsWhereTheParameterStopped)
+{
+    TwoValueSliderAttachment attachment (processor.apvts, { "lo", "step" }, slider);
+
+    const auto from = thumbPosition (40.0);
+    mouse.click (slider, from, leftButton, thumbPosition (90.0) - from);
+    pumpMessagesFor (50);
+
+    EXPECT_FLOAT_EQ (processor.get ("step"), 50.0f);
+    EXPECT_DOUBLE_EQ (slider.getMaxValue(), 50.0);
+}

@@ -1,0 +1,88 @@
+#include "tests/standalone/JackServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+// The built Standalone program, run as a user runs it: on a machine with a JACK server it opens
+// on JACK, registers its ports and connects them; without one it still starts.
+namespace vk::test
+{
+namespace
+{
+/** A home of its own for one run of the program, whose plug-in settings switch the update
+    check off (no test goes beyond this machine). */
+juce::File makeHome (const juce::String& name)
+{
+    const auto home = getTestHome().getChildFile (name);
+    home.deleteRecursively();
+    home.getChildFile ("config/Vaskor/Nure").createDirectory();
+    home.getChildFile ("config/Vaskor/Nure/Nure.settings")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n"
+                          "    <settings checkForUpdates=\"0\"/>\n  </VALUE>\n</PROPERTIES>\n");
+    return home;
+}
+
+std::unique_ptr<ChildProgram> startStandalone (const juce::File& home, const std::optional<std::string>& jackServer)
+{
+    const auto path = juce::String (NURE_TEST_STANDALONE);
+    return std::make_unique<ChildProgram> (
+        juce::StringArray { path },
+        ChildProgram::Environment { { "HOME", home.getFullPathName().toStdString() },
+                                    { "XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toStdString() },
+                                    { "JACK_DEFAULT_SERVER", jackServer },
+                                    { "JACK_NO_START_SERVER", "1" },
+                                    { "JACK_NO_AUDIO_RESERVATION", "1" } },
+        home.getChildFile ("standalone.log"));
+}
+
+bool waitFor (std::function<bool()> condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (50);
+    }
+    return condition();
+}
+} // namespace
+
+TEST (StandaloneOnJack, OpensOnARunningServerAndRegistersItsPorts)
+{
+    ASSERT_TRUE (juce::File (NURE_TEST_STANDALONE).existsAsFile()) << NURE_TEST_STANDALONE;
+
+    const auto home = makeHome ("standalone-jack");
+    JackServer server (home);
+    ASSERT_TRUE (server.isReady()) << server.getOutput();
+
+    auto program = startStandalone (home, server.getName().toStdString());
+    ASSERT_TRUE (program->started());
+
+    // Stereo in and out (the plug-in's layout), named after the plug-in.
+    const juce::StringArray expected { "Nure:in_1", "Nure:in_2", "Nure:out_1", "Nure:out_2" };
+    const auto registered = waitFor ([&] { return server.getPorts ("^Nure:").size() >= expected.size(); }, 20000);
+    EXPECT_TRUE (registered) << "ports: " << server.getPorts ("").joinIntoString (" ") << "\n" << program->getOutput();
+    EXPECT_EQ (server.getPorts ("^Nure:"), expected);
+
+    // Running and wired to the server's own ports, so what comes in reaches the analysis.
+    EXPECT_TRUE (waitFor ([&] { return server.getConnections ("Nure:in_1").contains ("system:capture_1"); }, 5000))
+        << server.getConnections ("Nure:in_1").joinIntoString (" ");
+    EXPECT_TRUE (server.getConnections ("Nure:out_2").contains ("system:playback_2"))
+        << server.getConnections ("Nure:out_2").joinIntoString (" ");
+    EXPECT_TRUE (program->isRunning()) << program->getOutput();
+
+    program->stop();
+    EXPECT_TRUE (waitFor ([&] { return server.getPorts ("^Nure:").isEmpty(); }, 5000)) << "the ports go with the program";
+}
+
+TEST (StandaloneOnJack, WithoutAServerItStartsAnyway)
+{
+    const auto home = makeHome ("standalone-no-jack");
+    auto program = startStandalone (home, "nure-test-no-such-server-" + std::to_string (::getpid()));
+    ASSERT_TRUE (program->started());
+
+    juce::Thread::sleep (3000);
+    EXPECT_TRUE (program->isRunning()) << program->getOutput();
+    EXPECT_EQ (program->stop(), 0) << "it ends cleanly when asked to";
+}
+} // namespace vk::test
