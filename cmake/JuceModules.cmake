@@ -20,15 +20,18 @@ target_link_libraries(nure_juce_config INTERFACE nure_system_libs)
 
 # Every compiled copy of juce_gui_basics (the plug-ins' and the programs' below) is patched.
 include(JuceGuiBasicsPatches)
+include(JuceGuiExtraPatches)
 
 # Modules the analysis and image code may use: no GUI module among them.
 set(NURE_JUCE_ANALYSIS_MODULES
     juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats
     juce_dsp juce_graphics)
 
-# Everything the processor, the framework and the host tests need.
+# Everything the processor, the framework and the test programs need (the Standalone's tests
+# run JUCE's Standalone window and its audio devices, JACK among them, in their own process).
 set(NURE_JUCE_APP_MODULES
-    ${NURE_JUCE_ANALYSIS_MODULES} juce_gui_basics juce_gui_extra juce_audio_processors)
+    ${NURE_JUCE_ANALYSIS_MODULES} juce_gui_basics juce_gui_extra juce_audio_processors
+    juce_audio_devices juce_audio_utils)
 
 function(nure_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
@@ -57,7 +60,7 @@ nure_add_juce_library(nure_juce_analysis MODULES ${NURE_JUCE_ANALYSIS_MODULES}
 
 if(NOT NURE_TSAN)
     nure_add_juce_library(nure_juce_app MODULES ${NURE_JUCE_APP_MODULES}
-        DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1 JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+        DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1 JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1 JUCE_JACK=1)
 else()
     # The controls' concurrency test needs the GUI and processor modules, but no
     # plug-in hosting: without it the sanitized copy of JUCE compiles much faster.
