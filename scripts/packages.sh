@@ -14,6 +14,8 @@ NURE_PACKAGES=(
     # Qt module needs the X11 extras), a JACK server with its tools, a window manager.
     jalv libqt5x11extras5 jackd2 openbox
 )
+# Further packages a caller asks for (the setup command adds the hosts to try the plug-in in).
+NURE_PACKAGES+=("$@")
 
 missing=()
 for p in "${NURE_PACKAGES[@]}"; do
