@@ -2,6 +2,7 @@
 
 #include "editor/look/Icons.h"
 #include "engine/Params.h"
+#include "engine/analysis/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
@@ -312,11 +313,8 @@ void SettingsComponent::updateFreqSliderTextFunctions (double sampleRate)
 //==============================================================================
 void SettingsComponent::colourMapChanged (float newValue)
 {
-    colourMapIndex = juce::roundToInt (newValue + 1.0f) - 1;
-
-    // A blank choice is drawn with the first map.
-    if (! juce::isPositiveAndBelow (colourMapIndex, numColourMaps))
-        colourMapIndex = 0;
+    // The map the spectrogram shows: a blank choice is drawn with the first map.
+    colourMapIndex = EngineSettings::colourMapIndexForChoice (newValue);
 
     colourMapPreview.colourMapIndex = colourMapIndex;
     colourMapPreview.nameLabel.setText (getColourMapNames()[colourMapIndex], juce::dontSendNotification);
