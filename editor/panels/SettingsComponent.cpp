@@ -7,12 +7,9 @@
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
-#include "framework/gui/FileSorter.h"
 #include "framework/platform/PlatformLauncher.h"
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace vk::nure
 {
@@ -36,15 +33,6 @@ double parseFrequencyText (const juce::String& text)
         unit = unit.dropLastCharacters (2).trimEnd();
 
     return unit.endsWithChar ('k') ? number * 1000.0 : number;
-}
-
-/** The folder's real path, links resolved, so that a folder reached again through a link is
-    recognised; the path as it stands when it cannot be resolved. */
-juce::String realPathOf (const juce::File& folder)
-{
-    std::error_code error;
-    const auto real = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-    return error ? folder.getFullPathName() : juce::String::fromUTF8 (real.string().c_str());
 }
 
 juce::File fileFromPath (const juce::String& path)
@@ -345,15 +333,19 @@ void SettingsComponent::stepColourMap (int d)
 }
 
 //==============================================================================
-juce::File SettingsComponent::getInitPresetFile() const
+vk::pluginCore::PresetsMenuBuilder SettingsComponent::makeMenuBuilder() const
 {
-    return fileFromPath (presetsManager->getFolders().initPresetFile);
-}
+    using Builder = vk::pluginCore::PresetsMenuBuilder;
 
-bool SettingsComponent::canSaveCurrentPreset() const
-{
-    return presetsManager->isCurrentPresetAUserPreset()
-        && pluginCore::PresetsManager::canWritePresetFile (presetsManager->getCurrentPresetFile());
+    Builder::Options options;
+    options.saveText = TRANS ("Save Preset");
+    options.saveAsText = TRANS ("Save Preset as") + "...";
+    // Only the user's folder is listed; the factory folder gives only the init preset.
+    options.presetFolders = Builder::PresetFolders::userFolderAsSubMenu;
+    options.userSubMenuName = "Presets";
+    options.firstPresetItemId = 6;
+    options.closingItem = Builder::Item { manualItemId, TRANS ("Manual") };
+    return { *presetsManager, options };
 }
 
 void SettingsComponent::showPresetsMenu()
@@ -375,85 +367,15 @@ void SettingsComponent::showPresetsMenu()
 
 void SettingsComponent::buildPresetsMenu()
 {
-    presetsMenu.clear();
-    presetFiles.clear();
-
-    presetsMenu.addItem (savePresetItemId, TRANS ("Save Preset"), canSaveCurrentPreset(), false);
-    presetsMenu.addItem (savePresetAsItemId, TRANS ("Save Preset as") + "...", true, false);
-    presetsMenu.addSeparator();
-
-    if (presetsManager->isPresetFile (getInitPresetFile()))
-        presetsMenu.addItem (initPresetItemId, TRANS ("Init"));
-
-    firstPresetItemId = 6;
-    auto nextItemId = firstPresetItemId;
-
-    // Only the user's folder is listed; the factory folder gives only the init preset.
-    const auto userFolder = fileFromPath (presetsManager->getFolders().userPresetsFolder);
-
-    if (userFolder != juce::File() && presetsManager->folderContainsPresets (userFolder))
-    {
-        juce::PopupMenu userPresets;
-        addPresetFolderToMenu (userPresets, userFolder, nextItemId, presetFiles);
-        presetsMenu.addSubMenu ("Presets", userPresets, userPresets.getNumItems() > 0, nullptr, false);
-    }
-
-    presetsMenu.addSeparator();
-    presetsMenu.addItem (manualItemId, TRANS ("Manual"));
+    const auto builder = makeMenuBuilder();
+    firstPresetItemId = builder.getOptions().firstPresetItemId;
+    builder.build (presetsMenu, presetFiles);
 }
 
 void SettingsComponent::addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& nextItemId,
                                                juce::StringArray& paths)
 {
-    std::vector<juce::String> foldersOnPath;
-    foldersOnPath.push_back (realPathOf (folder));
-    addPresetFolder (menu, folder, nextItemId, paths, foldersOnPath);
-}
-
-void SettingsComponent::addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int& nextItemId,
-                                         juce::StringArray& paths, std::vector<juce::String>& foldersOnPath)
-{
-    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
-
-    if (children.size() > 1)
-    {
-        vk::pluginCore::FileSorter sorter (false);
-        children.sort (sorter);
-    }
-
-    const auto initPreset = getInitPresetFile();
-    const auto currentPreset = presetsManager->getCurrentPresetFile();
-
-    for (const auto& child : children)
-    {
-        if (child.isDirectory())
-        {
-            // A link back into a folder on the path would make the menu endless; a chain of
-            // links between folders ends at the depth limit.
-            const auto realPath = realPathOf (child);
-            if ((int) foldersOnPath.size() > maxPresetFolderDepth
-                || std::find (foldersOnPath.begin(), foldersOnPath.end(), realPath) != foldersOnPath.end()
-                || ! presetsManager->folderContainsPresets (child))
-                continue;
-
-            foldersOnPath.push_back (realPath);
-            juce::PopupMenu subMenu;
-            addPresetFolder (subMenu, child, nextItemId, paths, foldersOnPath);
-            foldersOnPath.pop_back();
-
-            menu.addSubMenu (child.getFileName(), subMenu, subMenu.getNumItems() > 0, nullptr,
-                             currentPreset.isAChildOf (child));
-            continue;
-        }
-
-        // Files are told apart by their full paths, letter case included.
-        if (! presetsManager->isPresetFile (child) || child == initPreset)
-            continue;
-
-        menu.addItem (nextItemId, child.getFileNameWithoutExtension(), true, child == currentPreset);
-        paths.add (child.getFullPathName());
-        ++nextItemId;
-    }
+    makeMenuBuilder().addPresetFolderToMenu (menu, folder, nextItemId, paths);
 }
 
 void SettingsComponent::handlePresetsMenuResult (int itemId)
@@ -505,9 +427,9 @@ void SettingsComponent::handlePresetsMenuResult (int itemId)
 
 void SettingsComponent::loadInitPresetKeepingColourMap()
 {
-    const auto initPreset = getInitPresetFile();
+    const auto initPreset = makeMenuBuilder().getInitPresetFile();
 
-    if (! presetsManager->isPresetFile (initPreset))
+    if (initPreset == juce::File())
         return;
 
     if (colourMapParam == nullptr)
