@@ -83,18 +83,46 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
 
     setOpaque (true);
 
-    // Section titles.
+    // The children lie back to front in the order they are added here.
+    addSectionTitles();
+    addButtonBars();
+    addFrequencyScaleControls();
+    addSliders();
+    addFieldLabels();
+    addFftSizeControl();
+    addColourControls();
+    addMenuButton();
+
+    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id (ParameterIDs::colourMap)));
+    colourMapAttachment = processor.createParameterAttachment (id (ParameterIDs::colourMap),
+                                                               [this] (float v) { colourMapChanged (v); });
+
+    if (moveDetector != nullptr)
+        moveDetector->addListener (this);
+
+    startTimer (100);
+}
+
+void SettingsComponent::addSectionTitles()
+{
     settingsTitle.getProperties().set ("cat", 0);
     for (auto* title : { &analysisTitle, &displayTitle, &colourTitle })
         title->getProperties().set ("cat", 1);
     for (auto* title : { &settingsTitle, &analysisTitle, &displayTitle, &colourTitle })
         addAndMakeVisible (*title);
+}
 
+void SettingsComponent::addButtonBars()
+{
+    // "2x" shows only at an even integer display scale (evenIntegerScaleChanged).
     addChildComponent (retinaLabel);
     addAndMakeVisible (modeButtons);
     addAndMakeVisible (drawModeButtons);
     addAndMakeVisible (scaleLabel);
+}
 
+void SettingsComponent::addFrequencyScaleControls()
+{
     auto& freqScaleBox = freqScaleControl.getComboBox();
     freqScaleBox.getProperties().set ("cat", 2);
     freqScaleBox.setJustificationType (juce::Justification::centred);
@@ -112,10 +140,15 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     rulerControl = std::make_unique<vk::pluginCore::PluginToggleControl> (processor, id (ParameterIDs::ruler), rulerButton,
                                                                           TRANS ("Ruler Hidden"), TRANS ("Ruler Visible"));
     addAndMakeVisible (*rulerControl);
+}
+
+void SettingsComponent::addSliders()
+{
+    const auto sliders = { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider };
 
     // Sliders drawn as value bars with their text inside; the text box covers the slider and
     // takes the clicks (handing them on to the slider).
-    for (auto* control : { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider })
+    for (auto* control : sliders)
     {
         auto& slider = control->getSlider();
         slider.setMouseDragSensitivity (125);
@@ -132,21 +165,30 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
 
     // The look styles a value bar's text box (small text) when it makes the box; these boxes were
     // made before the sliders were marked, so they are made again.
-    for (auto* control : { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider })
+    for (auto* control : sliders)
         control->getSlider().sendLookAndFeelChange();
+}
 
+void SettingsComponent::addFieldLabels()
+{
     for (auto* label : { &scaleLabel, &speedLabel, &minFreqLabel, &maxFreqLabel, &fftSizeLabel })
     {
         setUpFieldLabel (*label);
         addAndMakeVisible (*label);
     }
+}
 
+void SettingsComponent::addFftSizeControl()
+{
     auto& fftSizeBox = fftSizeControl.getComboBox();
     fftSizeBox.getProperties().set ("cat", 2);
     fftSizeBox.getProperties().set ("numCol", 2);
     fftSizeBox.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (fftSizeControl);
+}
 
+void SettingsComponent::addColourControls()
+{
     colourMapControl.onChange = [this] { writePreferredMap(); };
     colourMapControl.box.getProperties().set ("numCol", 3);
     colourMapControl.box.setJustificationType (juce::Justification::centred);
@@ -159,7 +201,10 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     // A click on the swatch opens the colour popup.
     colourMapPreview.addMouseListener (this, true);
     addAndMakeVisible (colourMapPreview);
+}
 
+void SettingsComponent::addMenuButton()
+{
     const auto menuIcon = createMenuIcon();
     auto makeIcon = [&menuIcon] (juce::Colour colour)
     {
@@ -176,16 +221,8 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     menuButton.setTooltip (TRANS ("Open online manual"));
     menuButton.getProperties().set ("bg", true);
     menuButton.onClick = [this] { showPresetsMenu(); };
+    // It lies over the "Settings" title, in front of it.
     addAndMakeVisible (menuButton);
-
-    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id (ParameterIDs::colourMap)));
-    colourMapAttachment = processor.createParameterAttachment (id (ParameterIDs::colourMap),
-                                                               [this] (float v) { colourMapChanged (v); });
-
-    if (moveDetector != nullptr)
-        moveDetector->addListener (this);
-
-    startTimer (100);
 }
 
 SettingsComponent::~SettingsComponent()

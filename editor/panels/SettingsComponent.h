@@ -111,6 +111,16 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showSaveFailure;
 
 private:
+    // The constructor's sections, in the order the children are added (back to front).
+    void addSectionTitles();
+    void addButtonBars();
+    void addFrequencyScaleControls();
+    void addSliders();
+    void addFieldLabels();
+    void addFftSizeControl();
+    void addColourControls();
+    void addMenuButton();
+
     /** Steps the colour box by d items in its display order, wrapping around. */
     void stepColourMap (int d);
     void colourMapChanged (float newValue);
