@@ -2,8 +2,7 @@
 
 #include "editor/look/PluginLookAndFeel.h"
 #include "engine/Params.h"
-#include "engine/analysis/ColourMap.h"
-#include "engine/analysis/ColourMapNames.h"
+#include "engine/analysis/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 
@@ -33,8 +32,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 
     colourMapAttachment = processor.createParameterAttachment (ParameterIDs::colourMap.getParamID(), [this] (float v)
                                                                {
-                                                                   const auto a = juce::roundToInt (v + 1.0f);
-                                                                   colourMapIndex = (a >= 1 && a <= numColourMaps) ? a - 1 : 0;
+                                                                   colourMapIndex = EngineSettings::colourMapIndexForChoice (v);
                                                                    applyColourMap();
                                                                });
 
@@ -109,15 +107,13 @@ void AudioPluginAudioProcessorEditor::resized()
 
 void AudioPluginAudioProcessorEditor::applyColourMap()
 {
-    const auto current = imageBuilder->getColourMap();
-
-    if (current == nullptr || current->mapIndex != colourMapIndex)
-        imageBuilder->setColourMap (std::make_unique<ColourMap> (colourMapIndex));
+    EngineSettings::applyColourMap (*imageBuilder, colourMapIndex);
 }
 
 void AudioPluginAudioProcessorEditor::updateHiDPI()
 {
-    const auto on = evenIntegerScale && hiDPIParam != nullptr && hiDPIParam->getIndex() > 0;
+    // "2x" takes effect only on a display whose scale is an even integer.
+    const auto on = evenIntegerScale && hiDPIParam != nullptr && EngineSettings::isHiDPIChoice ((float) hiDPIParam->getIndex());
     mainComponent.setHiDPI (on);
 }
 

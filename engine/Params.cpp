@@ -4,12 +4,6 @@
 
 namespace vk::nure::Params
 {
-int fftSizeForChoice (float choiceValue) noexcept
-{
-    const int index = juce::jlimit (0, 5, juce::roundToInt (choiceValue));
-    return fftSizes[index];
-}
-
 juce::AudioParameterFloatAttributes getGainParameterAttributes()
 {
     return pluginCore::getFloatParameterAttributesWithNDecimals (0)

@@ -26,12 +26,6 @@ inline const juce::ParameterID ruler { "ruler", 2 };
 
 namespace Params
 {
-/** The FFT sizes that "fftSize" choices 0 to 5 select; the empty choices 6 to 9 select the last. */
-inline constexpr int fftSizes[] = { 256, 512, 1024, 2048, 4096, 8192 };
-
-/** FFT size for a raw "fftSize" value (index rounded, limited to 0..5). Any thread. */
-int fftSizeForChoice (float choiceValue) noexcept;
-
 /** The thirteen parameters in host order. Message thread, once per processor. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

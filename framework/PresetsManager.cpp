@@ -275,15 +275,15 @@ bool PresetsManager::folderContainsPresets (const juce::File& folder) const
 }
 
 //==============================================================================
-namespace
-{
-juce::String canonicalPath (const juce::File& folder)
+juce::String canonicalPath (const juce::File& file)
 {
     std::error_code error;
-    const auto canonical = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-    return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
+    const auto canonical = std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    return error ? file.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
 }
 
+namespace
+{
 bool searchFolder (const juce::File& folder, int whatToLookFor, bool searchRecursively,
                    const juce::String& wildcard, std::set<juce::String>& visited)
 {
@@ -397,12 +397,7 @@ juce::File resolveShortcut (const juce::File& file)
    #else
     // A symbolic link, followed to its final target; a broken link or a loop of links
     // resolves to the link itself.
-    std::error_code error;
-    const auto target = std::filesystem::canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
-    if (error)
-        return file;
-
-    return juce::File (juce::String::fromUTF8 (target.string().c_str()));
+    return juce::File (canonicalPath (file));
    #endif
 }
 } // namespace vk::pluginCore

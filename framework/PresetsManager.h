@@ -183,6 +183,11 @@ bool folderContainsFiles (const juce::File& folder, int whatToLookFor, bool sear
     Anything else, and a shortcut that cannot be resolved, is returned unchanged. */
 juce::File resolveShortcut (const juce::File& file);
 
+/** Any thread (it reads the disk). The file's path with every symbolic link resolved, so that
+    two ways into one folder compare equal; the path as it stands when it cannot be resolved
+    (missing, a broken link, a loop of links). */
+juce::String canonicalPath (const juce::File& file);
+
 /** Any thread. Whether the file is a shortcut (".lnk" on Windows, a symbolic link elsewhere). */
 bool isShortcut (const juce::File& file);
 } // namespace vk::pluginCore

@@ -2,16 +2,14 @@
 
 #include "editor/look/Icons.h"
 #include "engine/Params.h"
+#include "engine/analysis/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
-#include "framework/gui/FileSorter.h"
 #include "framework/platform/PlatformLauncher.h"
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace vk::nure
 {
@@ -35,15 +33,6 @@ double parseFrequencyText (const juce::String& text)
         unit = unit.dropLastCharacters (2).trimEnd();
 
     return unit.endsWithChar ('k') ? number * 1000.0 : number;
-}
-
-/** The folder's real path, links resolved, so that a folder reached again through a link is
-    recognised; the path as it stands when it cannot be resolved. */
-juce::String realPathOf (const juce::File& folder)
-{
-    std::error_code error;
-    const auto real = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-    return error ? folder.getFullPathName() : juce::String::fromUTF8 (real.string().c_str());
 }
 
 juce::File fileFromPath (const juce::String& path)
@@ -94,18 +83,46 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
 
     setOpaque (true);
 
-    // Section titles.
+    // The children lie back to front in the order they are added here.
+    addSectionTitles();
+    addButtonBars();
+    addFrequencyScaleControls();
+    addSliders();
+    addFieldLabels();
+    addFftSizeControl();
+    addColourControls();
+    addMenuButton();
+
+    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id (ParameterIDs::colourMap)));
+    colourMapAttachment = processor.createParameterAttachment (id (ParameterIDs::colourMap),
+                                                               [this] (float v) { colourMapChanged (v); });
+
+    if (moveDetector != nullptr)
+        moveDetector->addListener (this);
+
+    startTimer (100);
+}
+
+void SettingsComponent::addSectionTitles()
+{
     settingsTitle.getProperties().set ("cat", 0);
     for (auto* title : { &analysisTitle, &displayTitle, &colourTitle })
         title->getProperties().set ("cat", 1);
     for (auto* title : { &settingsTitle, &analysisTitle, &displayTitle, &colourTitle })
         addAndMakeVisible (*title);
+}
 
+void SettingsComponent::addButtonBars()
+{
+    // "2x" shows only at an even integer display scale (evenIntegerScaleChanged).
     addChildComponent (retinaLabel);
     addAndMakeVisible (modeButtons);
     addAndMakeVisible (drawModeButtons);
     addAndMakeVisible (scaleLabel);
+}
 
+void SettingsComponent::addFrequencyScaleControls()
+{
     auto& freqScaleBox = freqScaleControl.getComboBox();
     freqScaleBox.getProperties().set ("cat", 2);
     freqScaleBox.setJustificationType (juce::Justification::centred);
@@ -123,10 +140,15 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     rulerControl = std::make_unique<vk::pluginCore::PluginToggleControl> (processor, id (ParameterIDs::ruler), rulerButton,
                                                                           TRANS ("Ruler Hidden"), TRANS ("Ruler Visible"));
     addAndMakeVisible (*rulerControl);
+}
+
+void SettingsComponent::addSliders()
+{
+    const auto sliders = { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider };
 
     // Sliders drawn as value bars with their text inside; the text box covers the slider and
     // takes the clicks (handing them on to the slider).
-    for (auto* control : { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider })
+    for (auto* control : sliders)
     {
         auto& slider = control->getSlider();
         slider.setMouseDragSensitivity (125);
@@ -143,21 +165,30 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
 
     // The look styles a value bar's text box (small text) when it makes the box; these boxes were
     // made before the sliders were marked, so they are made again.
-    for (auto* control : { &speedSlider, &minFreqSlider, &maxFreqSlider, &floorSlider, &ceilingSlider })
+    for (auto* control : sliders)
         control->getSlider().sendLookAndFeelChange();
+}
 
+void SettingsComponent::addFieldLabels()
+{
     for (auto* label : { &scaleLabel, &speedLabel, &minFreqLabel, &maxFreqLabel, &fftSizeLabel })
     {
         setUpFieldLabel (*label);
         addAndMakeVisible (*label);
     }
+}
 
+void SettingsComponent::addFftSizeControl()
+{
     auto& fftSizeBox = fftSizeControl.getComboBox();
     fftSizeBox.getProperties().set ("cat", 2);
     fftSizeBox.getProperties().set ("numCol", 2);
     fftSizeBox.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (fftSizeControl);
+}
 
+void SettingsComponent::addColourControls()
+{
     colourMapControl.onChange = [this] { writePreferredMap(); };
     colourMapControl.box.getProperties().set ("numCol", 3);
     colourMapControl.box.setJustificationType (juce::Justification::centred);
@@ -170,7 +201,10 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     // A click on the swatch opens the colour popup.
     colourMapPreview.addMouseListener (this, true);
     addAndMakeVisible (colourMapPreview);
+}
 
+void SettingsComponent::addMenuButton()
+{
     const auto menuIcon = createMenuIcon();
     auto makeIcon = [&menuIcon] (juce::Colour colour)
     {
@@ -187,16 +221,8 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     menuButton.setTooltip (TRANS ("Open online manual"));
     menuButton.getProperties().set ("bg", true);
     menuButton.onClick = [this] { showPresetsMenu(); };
+    // It lies over the "Settings" title, in front of it.
     addAndMakeVisible (menuButton);
-
-    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id (ParameterIDs::colourMap)));
-    colourMapAttachment = processor.createParameterAttachment (id (ParameterIDs::colourMap),
-                                                               [this] (float v) { colourMapChanged (v); });
-
-    if (moveDetector != nullptr)
-        moveDetector->addListener (this);
-
-    startTimer (100);
 }
 
 SettingsComponent::~SettingsComponent()
@@ -312,11 +338,8 @@ void SettingsComponent::updateFreqSliderTextFunctions (double sampleRate)
 //==============================================================================
 void SettingsComponent::colourMapChanged (float newValue)
 {
-    colourMapIndex = juce::roundToInt (newValue + 1.0f) - 1;
-
-    // A blank choice is drawn with the first map.
-    if (! juce::isPositiveAndBelow (colourMapIndex, numColourMaps))
-        colourMapIndex = 0;
+    // The map the spectrogram shows: a blank choice is drawn with the first map.
+    colourMapIndex = EngineSettings::colourMapIndexForChoice (newValue);
 
     colourMapPreview.colourMapIndex = colourMapIndex;
     colourMapPreview.nameLabel.setText (getColourMapNames()[colourMapIndex], juce::dontSendNotification);
@@ -347,15 +370,19 @@ void SettingsComponent::stepColourMap (int d)
 }
 
 //==============================================================================
-juce::File SettingsComponent::getInitPresetFile() const
+vk::pluginCore::PresetsMenuBuilder SettingsComponent::makeMenuBuilder() const
 {
-    return fileFromPath (presetsManager->getFolders().initPresetFile);
-}
+    using Builder = vk::pluginCore::PresetsMenuBuilder;
 
-bool SettingsComponent::canSaveCurrentPreset() const
-{
-    return presetsManager->isCurrentPresetAUserPreset()
-        && pluginCore::PresetsManager::canWritePresetFile (presetsManager->getCurrentPresetFile());
+    Builder::Options options;
+    options.saveText = TRANS ("Save Preset");
+    options.saveAsText = TRANS ("Save Preset as") + "...";
+    // Only the user's folder is listed; the factory folder gives only the init preset.
+    options.presetFolders = Builder::PresetFolders::userFolderAsSubMenu;
+    options.userSubMenuName = "Presets";
+    options.firstPresetItemId = 6;
+    options.closingItem = Builder::Item { manualItemId, TRANS ("Manual") };
+    return { *presetsManager, options };
 }
 
 void SettingsComponent::showPresetsMenu()
@@ -377,85 +404,15 @@ void SettingsComponent::showPresetsMenu()
 
 void SettingsComponent::buildPresetsMenu()
 {
-    presetsMenu.clear();
-    presetFiles.clear();
-
-    presetsMenu.addItem (savePresetItemId, TRANS ("Save Preset"), canSaveCurrentPreset(), false);
-    presetsMenu.addItem (savePresetAsItemId, TRANS ("Save Preset as") + "...", true, false);
-    presetsMenu.addSeparator();
-
-    if (presetsManager->isPresetFile (getInitPresetFile()))
-        presetsMenu.addItem (initPresetItemId, TRANS ("Init"));
-
-    firstPresetItemId = 6;
-    auto nextItemId = firstPresetItemId;
-
-    // Only the user's folder is listed; the factory folder gives only the init preset.
-    const auto userFolder = fileFromPath (presetsManager->getFolders().userPresetsFolder);
-
-    if (userFolder != juce::File() && presetsManager->folderContainsPresets (userFolder))
-    {
-        juce::PopupMenu userPresets;
-        addPresetFolderToMenu (userPresets, userFolder, nextItemId, presetFiles);
-        presetsMenu.addSubMenu ("Presets", userPresets, userPresets.getNumItems() > 0, nullptr, false);
-    }
-
-    presetsMenu.addSeparator();
-    presetsMenu.addItem (manualItemId, TRANS ("Manual"));
+    const auto builder = makeMenuBuilder();
+    firstPresetItemId = builder.getOptions().firstPresetItemId;
+    builder.build (presetsMenu, presetFiles);
 }
 
 void SettingsComponent::addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& nextItemId,
                                                juce::StringArray& paths)
 {
-    std::vector<juce::String> foldersOnPath;
-    foldersOnPath.push_back (realPathOf (folder));
-    addPresetFolder (menu, folder, nextItemId, paths, foldersOnPath);
-}
-
-void SettingsComponent::addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int& nextItemId,
-                                         juce::StringArray& paths, std::vector<juce::String>& foldersOnPath)
-{
-    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "*");
-
-    if (children.size() > 1)
-    {
-        vk::pluginCore::FileSorter sorter (false);
-        children.sort (sorter);
-    }
-
-    const auto initPreset = getInitPresetFile();
-    const auto currentPreset = presetsManager->getCurrentPresetFile();
-
-    for (const auto& child : children)
-    {
-        if (child.isDirectory())
-        {
-            // A link back into a folder on the path would make the menu endless; a chain of
-            // links between folders ends at the depth limit.
-            const auto realPath = realPathOf (child);
-            if ((int) foldersOnPath.size() > maxPresetFolderDepth
-                || std::find (foldersOnPath.begin(), foldersOnPath.end(), realPath) != foldersOnPath.end()
-                || ! presetsManager->folderContainsPresets (child))
-                continue;
-
-            foldersOnPath.push_back (realPath);
-            juce::PopupMenu subMenu;
-            addPresetFolder (subMenu, child, nextItemId, paths, foldersOnPath);
-            foldersOnPath.pop_back();
-
-            menu.addSubMenu (child.getFileName(), subMenu, subMenu.getNumItems() > 0, nullptr,
-                             currentPreset.isAChildOf (child));
-            continue;
-        }
-
-        // Files are told apart by their full paths, letter case included.
-        if (! presetsManager->isPresetFile (child) || child == initPreset)
-            continue;
-
-        menu.addItem (nextItemId, child.getFileNameWithoutExtension(), true, child == currentPreset);
-        paths.add (child.getFullPathName());
-        ++nextItemId;
-    }
+    makeMenuBuilder().addPresetFolderToMenu (menu, folder, nextItemId, paths);
 }
 
 void SettingsComponent::handlePresetsMenuResult (int itemId)
@@ -507,9 +464,9 @@ void SettingsComponent::handlePresetsMenuResult (int itemId)
 
 void SettingsComponent::loadInitPresetKeepingColourMap()
 {
-    const auto initPreset = getInitPresetFile();
+    const auto initPreset = makeMenuBuilder().getInitPresetFile();
 
-    if (! presetsManager->isPresetFile (initPreset))
+    if (initPreset == juce::File())
         return;
 
     if (colourMapParam == nullptr)

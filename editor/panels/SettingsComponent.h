@@ -14,12 +14,12 @@
 #include "framework/gui/PluginMoveDetector.h"
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
+#include "framework/gui/PresetsMenuBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace vk::nure
 {
@@ -48,14 +48,14 @@ public:
     /** The item IDs of the presets menu; the preset files follow from firstPresetItemId on. */
     enum PresetsMenuItemId
     {
-        savePresetItemId = 1,
-        savePresetAsItemId = 2,
-        initPresetItemId = 3,
+        savePresetItemId = vk::pluginCore::PresetsMenuBuilder::saveItemId,
+        savePresetAsItemId = vk::pluginCore::PresetsMenuBuilder::saveAsItemId,
+        initPresetItemId = vk::pluginCore::PresetsMenuBuilder::initItemId,
         manualItemId = 5
     };
 
     /** How many folders deep below the user presets folder the presets menu descends. */
-    static constexpr int maxPresetFolderDepth = 16;
+    static constexpr int maxPresetFolderDepth = vk::pluginCore::PresetsMenuBuilder::maxFolderDepth;
 
     /** Message thread. The panel listens to the editor's move detector until it is destroyed;
         the editor (and its detector) must outlive it. */
@@ -111,17 +111,24 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showSaveFailure;
 
 private:
+    // The constructor's sections, in the order the children are added (back to front).
+    void addSectionTitles();
+    void addButtonBars();
+    void addFrequencyScaleControls();
+    void addSliders();
+    void addFieldLabels();
+    void addFftSizeControl();
+    void addColourControls();
+    void addMenuButton();
+
     /** Steps the colour box by d items in its display order, wrapping around. */
     void stepColourMap (int d);
     void colourMapChanged (float newValue);
     void writePreferredMap();
     void loadInitPresetKeepingColourMap();
     void openManual();
-    juce::File getInitPresetFile() const;
-    bool canSaveCurrentPreset() const;
-
-    void addPresetFolder (juce::PopupMenu& menu, const juce::File& folder, int& nextItemId, juce::StringArray& paths,
-                          std::vector<juce::String>& foldersOnPath);
+    /** The panel's presets menu: the user folder as one "Presets" submenu, "Manual" at the end. */
+    vk::pluginCore::PresetsMenuBuilder makeMenuBuilder() const;
 
     vk::pluginCore::PluginProcessor& processor;
     vk::pluginCore::PluginMoveDetector* moveDetector = nullptr;

@@ -2,7 +2,7 @@
 
 #include "editor/view/FrequencyLabels.h"
 #include "engine/Params.h"
-#include "engine/analysis/AnalysisRhythm.h"
+#include "engine/analysis/EngineSettings.h"
 
 namespace vk::nure
 {
@@ -115,28 +115,26 @@ void SpectrogramComponent::setHiDPI (bool shouldBeOn)
     requestImageSize();
 }
 
+EngineSettings SpectrogramComponent::getEngineSettings() const
+{
+    auto values = processor.getParameterValues();
+
+    // "2x" also needs a display whose scale is an even integer: the editor decides, this view
+    // follows (setHiDPI).
+    values.hiDPI = hiDPI ? 1.0f : 0.0f;
+    return EngineSettings::fromParameters (values);
+}
+
 void SpectrogramComponent::updateAnalysisRate()
 {
     if (modeParam == nullptr || fftSizeParam == nullptr)
         return;
 
     // The size the analysis really uses (a blank choice, reachable only through automation,
-    // analyses with the largest size): the hop must be made for that size, not for none.
-    const auto fftSize = Params::fftSizeForChoice ((float) fftSizeParam->getIndex());
-    const auto sampleRate = fftProcessor.sampleRate.load();
-    const auto speed = speedParam != nullptr ? speedParam->get() : 0.0f;
-
-    const auto rhythm = AnalysisRhythm::compute (speed, modeParam->getIndex() != 0, fftSize, sampleRate, hiDPI);
+    // analyses with the largest size): the hop is made for that size, not for none.
+    const auto rhythm = getEngineSettings().applyRhythm (fftProcessor, imageBuilder, fftProcessor.sampleRate.load());
     samplesPerColumn = rhythm.samplesPerColumn;
     hopSize = rhythm.hopSize;
-
-    if (hopSize <= 0)
-        return;
-
-    if (fftProcessor.hopSize.load() != hopSize)
-        fftProcessor.setHopSize (hopSize);
-
-    imageBuilder.setFramesPerColumn (rhythm.framesPerColumn);
 }
 
 void SpectrogramComponent::requestImageSize()
@@ -144,8 +142,7 @@ void SpectrogramComponent::requestImageSize()
     if (hopSize <= 0 || samplesPerColumn <= 0 || getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const auto s = hiDPI ? 2 : 1;
-    imageBuilder.setImageSize (getWidth() * s, getHeight() * s);
+    getEngineSettings().applyImageSize (imageBuilder, getWidth(), getHeight());
 }
 
 void SpectrogramComponent::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioPluginAudioProcessor.h"
+#include "engine/analysis/EngineSettings.h"
 #include "framework/gui/GuiUtils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -76,6 +77,9 @@ public:
     static constexpr double minimumRepaintInterval = 0.01;
 
 private:
+    /** What the parameters and this view's double resolution ask of the engine. */
+    EngineSettings getEngineSettings() const;
+
     juce::MouseEvent withStoredPosition (const juce::MouseEvent&);
 
     AudioPluginAudioProcessor& processor;

@@ -1,6 +1,7 @@
 #include "engine/analysis/EngineSettings.h"
 
 #include "engine/analysis/ColourMap.h"
+#include "engine/analysis/ColourMapNames.h"
 #include "engine/analysis/FFTProcessor.h"
 #include "engine/analysis/SpectrogramImageBuilder.h"
 
@@ -11,7 +12,6 @@ namespace vk::nure
 namespace
 {
 constexpr int fftSizes[] = { 256, 512, 1024, 2048, 4096, 8192 };
-constexpr int lastColourMapChoice = 127;
 } // namespace
 
 int EngineSettings::fftSizeForChoice (float choice) noexcept
@@ -27,6 +27,17 @@ bool EngineSettings::isEnhancedChoice (float choice) noexcept
 bool EngineSettings::isOn (float switchValue) noexcept
 {
     return switchValue >= 0.5f;
+}
+
+bool EngineSettings::isHiDPIChoice (float choice) noexcept
+{
+    return juce::roundToInt (choice) > 0;
+}
+
+int EngineSettings::colourMapIndexForChoice (float choice) noexcept
+{
+    const auto oneBased = juce::roundToInt (choice + 1.0f);
+    return (oneBased >= 1 && oneBased <= numColourMaps) ? oneBased - 1 : 0;
 }
 
 float EngineSettings::floorGainFor (float floorDb, float ceilingDb) noexcept
@@ -49,9 +60,9 @@ EngineSettings EngineSettings::fromParameters (const Parameters& p) noexcept
     s.ceilingDb = p.ceiling;
     s.minFrequency = p.minFreq * 0.01f;
     s.maxFrequency = p.maxFreq * 0.01f;
-    s.colourMapIndex = juce::jlimit (0, lastColourMapChoice, juce::roundToInt (p.colourMap));
+    s.colourMapIndex = colourMapIndexForChoice (p.colourMap);
     s.speed = p.speed;
-    s.hiDPI = juce::roundToInt (p.hiDPI) == 1;
+    s.hiDPI = isHiDPIChoice (p.hiDPI);
     return s;
 }
 
@@ -90,17 +101,30 @@ void EngineSettings::applyLevelsAndImage (FFTProcessor& analysis, SpectrogramIma
 
 void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder) const
 {
-    const auto current = builder.getColourMap();
-
-    if (current == nullptr || current->mapIndex != colourMapIndex)
-        builder.setColourMap (std::make_unique<ColourMap> (colourMapIndex));
+    applyColourMap (builder, colourMapIndex);
 }
 
-void EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const
+void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder, int mapIndex)
+{
+    const auto current = builder.getColourMap();
+
+    // The map is built outside the builder's lock; "ima" keeps rendering with its own copy of
+    // the previous one until it lets go.
+    if (current == nullptr || current->mapIndex != mapIndex)
+        builder.setColourMap (std::make_unique<ColourMap> (mapIndex));
+}
+
+AnalysisRhythm EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const
 {
     const auto rhythm = getRhythm (sampleRate);
-    analysis.setHopSize (rhythm.hopSize);
-    builder.setFramesPerColumn (rhythm.framesPerColumn);
+
+    if (rhythm.hopSize > 0)
+    {
+        analysis.setHopSize (rhythm.hopSize);
+        builder.setFramesPerColumn (rhythm.framesPerColumn);
+    }
+
+    return rhythm;
 }
 
 void EngineSettings::applyImageSize (SpectrogramImageBuilder& builder, int viewWidth, int viewHeight) const

@@ -19,10 +19,11 @@ class SpectrogramImageBuilder;
       floor gain of "ana" and the levels, draw mode, scale and range of "ima",
       written on the message thread (applyLevelsAndImage);
     - "colourMap": the image builder's colour map (applyColourMap, the editor's
-      job in the plug-in);
+      job in the plug-in, which the settings panel's swatch follows too);
     - "speed", with "mode", "fftSize", "hiDPI" and the sample rate: the hop and
       the frames per column; "hiDPI" also doubles the image's pixels
-      (applyRhythm, applyImageSize: the view's job in the plug-in);
+      (applyRhythm, applyImageSize: the view's job in the plug-in, where "2x"
+      also needs a display whose scale is an even integer);
     - "ruler" only changes the window's layout: nothing in the engine.
 */
 struct EngineSettings
@@ -43,7 +44,7 @@ struct EngineSettings
         float speed = 60.0f;     ///< percent
         float ruler = 0.0f;      ///< the window's frequency ruler
         float freqScale = 1.0f;  ///< 0 Linear, 1 Log (the empty choices 2..5 give Linear)
-        float colourMap = 0.0f;  ///< map index 0..127
+        float colourMap = 0.0f;  ///< choice index 0..127: maps 0..45, the empty choices show map 0
     };
 
     // "ana", from the audio thread
@@ -76,6 +77,10 @@ struct EngineSettings
     static int fftSizeForChoice (float choice) noexcept;
     static bool isEnhancedChoice (float choice) noexcept;
     static bool isOn (float switchValue) noexcept;
+    /** "2x" asked for (choice index 1 and above). */
+    static bool isHiDPIChoice (float choice) noexcept;
+    /** The map a "colourMap" choice shows: its index for the 46 maps, map 0 for the empty choices. */
+    static int colourMapIndexForChoice (float choice) noexcept;
     /** 10^(lo / 20) of the lower of the two levels, or 0 when it is at or below -140 dB. */
     static float floorGainFor (float floorDb, float ceilingDb) noexcept;
 
@@ -101,9 +106,11 @@ struct EngineSettings
 
     /** Message thread: a new colour map when there is none or it is another one. */
     void applyColourMap (SpectrogramImageBuilder& builder) const;
+    static void applyColourMap (SpectrogramImageBuilder& builder, int mapIndex);
 
-    /** Message thread: hop size and frames per column for this sample rate. */
-    void applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const;
+    /** Message thread: hop size and frames per column for this sample rate, which it returns.
+        A rhythm without analysis (hop 0: no sample rate yet) leaves the engine as it is. */
+    AnalysisRhythm applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const;
 
     /** Message thread: the image size for a view of this many (logical) pixels. */
     void applyImageSize (SpectrogramImageBuilder& builder, int viewWidth, int viewHeight) const;

@@ -4,8 +4,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <vector>
-
 namespace vk::nure
 {
 /** Offline rendering of a whole signal into a spectrogram picture, through the
@@ -42,12 +40,5 @@ public:
         without starting their threads). Returns the last published picture, a
         copy of its own; a null image when nothing could be drawn. */
     static juce::Image render (const float* samples, int numSamples, const Options& options);
-
-    /** Builds a test signal of amplitude 0.5 from a description:
-        "sine:F", "tones:F1,F2[,...]", "sweep:F1-F2" (linear), "impulses:PER_SECOND",
-        "noise" (uniform white, fixed seed), "silence". Returns false with a message
-        in error when the description is not understood. */
-    static bool makeTestSignal (const juce::String& description, double sampleRate, double seconds,
-                                std::vector<float>& out, juce::String& error);
 };
 } // namespace vk::nure

@@ -1,27 +1,12 @@
 #include "framework/gui/PresetsBar.h"
 
 #include "framework/gui/DesignScale.h"
-#include "framework/gui/FileSorter.h"
 #include "framework/gui/FrameworkIcons.h"
+#include "framework/gui/PresetsMenuBuilder.h"
 #include "framework/platform/PlatformLauncher.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace vk::pluginCore
 {
-namespace
-{
-// The folder a link leads to, so that two ways into one folder are recognised as one.
-juce::String canonicalFolderPath (const juce::File& folder)
-{
-    std::error_code error;
-    const auto canonical = std::filesystem::canonical (std::filesystem::path (folder.getFullPathName().toStdString()), error);
-    return error ? folder.getFullPathName() : juce::String::fromUTF8 (canonical.string().c_str());
-}
-
-} // namespace
-
 //==============================================================================
 PresetsBar::PresetsBar (PresetsManager& manager) : presetsManager (&manager)
 {
@@ -54,100 +39,22 @@ juce::String PresetsBar::getPresetName (const juce::File& presetFile)
     return presetFile.getFileNameWithoutExtension();
 }
 
-bool PresetsBar::isInitPreset (const juce::File& file) const
+PresetsMenuBuilder PresetsBar::makeMenuBuilder() const
 {
-    // Compared by path, letter case included, as this system tells files apart.
-    const auto& initPath = presetsManager->getFolders().initPresetFile;
-    return juce::File::isAbsolutePath (initPath) && file.getFullPathName() == juce::File (initPath).getFullPathName();
+    PresetsMenuBuilder::Options options;
+    options.saveText = juce::translate ("Save");
+    options.saveAsText = juce::translate ("Save as") + "...";
+    options.itemAfterInit = PresetsMenuBuilder::Item { showLocationItemId, juce::translate ("Show presets location") + "..." };
+    options.presetFolders = PresetsMenuBuilder::PresetFolders::everyFolderUnderAHeader;
+    options.firstPresetItemId = 5;
+    return { *presetsManager, options };
 }
 
 void PresetsBar::buildPresetsMenu()
 {
-    presetsMenu.clear();
-    presetFiles.clear();
-
-    const auto current = presetsManager->getCurrentPresetFile();
-    const auto& folders = presetsManager->getFolders();
-
-    presetsMenu.addItem (saveItemId, juce::translate ("Save"),
-                         presetsManager->isCurrentPresetAUserPreset() && PresetsManager::canWritePresetFile (current));
-    presetsMenu.addItem (saveAsItemId, juce::translate ("Save as") + "...");
-    presetsMenu.addSeparator();
-
-    if (folders.initPresetFile.isNotEmpty() && juce::File::isAbsolutePath (folders.initPresetFile)
-        && presetsManager->isPresetFile (juce::File (folders.initPresetFile)))
-        presetsMenu.addItem (initItemId, juce::translate ("Init"));
-
-    presetsMenu.addItem (showLocationItemId, juce::translate ("Show presets location") + "...");
-
-    firstPresetItemId = 5;
-    int itemId = firstPresetItemId;
-
-    const auto roots = presetsManager->getPresetRoots(); // factory, user, designer
-    const std::pair<juce::File, const char*> sections[] = { { roots[1], "User Presets" },
-                                                            { roots[0], "Vaskor Presets" },
-                                                            { roots[2], "Designer Presets" } };
-
-    for (const auto& [folder, title] : sections)
-    {
-        if (folder == juce::File() || ! presetsManager->folderContainsPresets (folder))
-            continue;
-
-        presetsMenu.addSectionHeader (juce::translate (title));
-
-        juce::StringArray foldersOnPath;
-        addPresetFolderToMenu (presetsMenu, folder, itemId, presetFiles, foldersOnPath);
-    }
-}
-
-void PresetsBar::addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& itemId,
-                                        juce::StringArray& files, juce::StringArray& foldersOnPath)
-{
-    foldersOnPath.add (canonicalFolderPath (folder));
-
-    auto children = folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                           false, "*");
-    FileSorter sorter (false);
-    children.sort (sorter);
-
-    const auto currentPath = presetsManager->getCurrentPresetFile().getFullPathName();
-    const auto& extension = presetsManager->getFolders().presetExtension;
-
-    for (const auto& child : children)
-    {
-        const auto path = child.getFullPathName();
-
-        if (child.isDirectory())
-        {
-            // A link back into a folder on the way down would repeat the menu without end, and
-            // chains of links could still nest it absurdly deep: both are cut off.
-            if (foldersOnPath.contains (canonicalFolderPath (child)) || foldersOnPath.size() > maxFolderDepth)
-                continue;
-
-            if (! presetsManager->folderContainsPresets (child))
-                continue;
-
-            juce::PopupMenu subMenu;
-            addPresetFolderToMenu (subMenu, child, itemId, files, foldersOnPath);
-
-            // Its presets may all be out of reach (behind a cut-off link, or only the init preset).
-            if (subMenu.getNumItems() > 0)
-                menu.addSubMenu (child.getFileName(), subMenu, true, nullptr,
-                                 currentPath.isNotEmpty() && juce::File (currentPath).isAChildOf (child));
-
-            continue;
-        }
-
-        if (path.isEmpty() || child.isHidden() || extension.isEmpty() || ! child.hasFileExtension (extension)
-            || isInitPreset (child))
-            continue;
-
-        menu.addItem (itemId, getPresetName (child), true, path == currentPath);
-        files.add (path);
-        ++itemId;
-    }
-
-    foldersOnPath.remove (foldersOnPath.size() - 1);
+    const auto builder = makeMenuBuilder();
+    firstPresetItemId = builder.getOptions().firstPresetItemId;
+    builder.build (presetsMenu, presetFiles);
 }
 
 //==============================================================================

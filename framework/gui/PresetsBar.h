@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/PresetsManager.h"
+#include "framework/gui/PresetsMenuBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,8 +16,8 @@ namespace vk::pluginCore
 
     The menu: "Save" (only for a user preset the bar can write), "Save as...", "Init" (when the
     init preset file is there), "Show presets location...", then the preset files of the user,
-    factory and designer folders, each folder under a section header, sub-folders as submenus,
-    in natural order. Folder links are followed, but never into a folder already on the way
+    factory and designer folders, each folder under a section header, sub-folders that hold
+    presets as submenus, in natural order (PresetsMenuBuilder). Folder links are followed, but never into a folder already on the way
     down and never deeper than maxFolderDepth, so a link loop cannot make the menu endless.
 
     Message thread only, except where a method says otherwise. The presets manager must outlive
@@ -46,14 +47,14 @@ public:
     /** The fixed items of the presets menu; the presets follow from firstPresetItemId on. */
     enum MenuItemIds
     {
-        saveItemId = 1,
-        saveAsItemId = 2,
-        initItemId = 3,
+        saveItemId = PresetsMenuBuilder::saveItemId,
+        saveAsItemId = PresetsMenuBuilder::saveAsItemId,
+        initItemId = PresetsMenuBuilder::initItemId,
         showLocationItemId = 4
     };
 
     /** How many folder levels below a presets folder the menu shows at most. */
-    static constexpr int maxFolderDepth = 16;
+    static constexpr int maxFolderDepth = PresetsMenuBuilder::maxFolderDepth;
 
     /** Registers with the manager and shows the current preset's name, if there is one. */
     explicit PresetsBar (PresetsManager& manager);
@@ -118,9 +119,9 @@ private:
     void stepPreset (int delta);
     void launchSaveAsDialog();
     void reportSaveAsFailure (const juce::File& chosenFile);
-    void addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& itemId,
-                                juce::StringArray& files, juce::StringArray& foldersOnPath);
-    bool isInitPreset (const juce::File& file) const;
+    /** The bar's presets menu: every presets folder under its own header, "Show presets
+        location..." after "Init". */
+    PresetsMenuBuilder makeMenuBuilder() const;
 
     PresetsManager* presetsManager;
     juce::TextButton menuButton;

@@ -1,5 +1,6 @@
 #include "engine/AudioPluginAudioProcessor.h"
 #include "engine/Params.h"
+#include "engine/analysis/EngineSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,6 @@ TEST (Params, FftSizeChoiceSelectsTheWindowLength)
 {
     const int expected[] = { 255, 511, 1023, 2047, 4095, 8191, 8191, 8191, 8191, 8191 };
     for (int index = 0; index < 10; ++index)
-        EXPECT_EQ (vk::nure::Params::fftSizeForChoice ((float) index) - 1, expected[index]) << index;
-    EXPECT_EQ (vk::nure::Params::fftSizeForChoice (-3.0f), 256);
+        EXPECT_EQ (vk::nure::EngineSettings::fftSizeForChoice ((float) index) - 1, expected[index]) << index;
+    EXPECT_EQ (vk::nure::EngineSettings::fftSizeForChoice (-3.0f), 256);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/analysis/SpectrogramImageBuilder.h"
 #include "engine/analysis/SpectrogramImageRenderer.h"
+#include "tools/render/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -217,7 +218,7 @@ int run (const juce::StringArray& args)
     if (a.signal.has_value())
     {
         options.sampleRate = a.rate.value_or (48000.0);
-        if (! SpectrogramImageRenderer::makeTestSignal (*a.signal, options.sampleRate, a.seconds.value_or (4.0), samples, error))
+        if (! vk::nure::makeTestSignal (*a.signal, options.sampleRate, a.seconds.value_or (4.0), samples, error))
         {
             std::cerr << "nure-render: " << error << "\n" << usage;
             return exitBadArguments;

@@ -89,8 +89,15 @@ TEST (EngineSettings, EachOfTheThirteenParametersChangesExactlyItsSettings)
           { { "scaleType", "0" } } },
         { "colourMap", [] (Parameters& p) { p.colourMap = 31.0f; },
           { { "colourMapIndex", "31" } } },
-        { "colourMap (beyond the maps)", [] (Parameters& p) { p.colourMap = 500.0f; },
-          { { "colourMapIndex", "127" } } },
+        { "colourMap (the last map)", [] (Parameters& p) { p.colourMap = 45.0f; },
+          { { "colourMapIndex", "45" } } },
+        // The empty choices, and values no choice has, show the first map, as the plug-in's window does.
+        { "colourMap (the first empty choice)", [] (Parameters& p) { p.colourMap = 46.0f; },
+          {} },
+        { "colourMap (the last empty choice)", [] (Parameters& p) { p.colourMap = 127.0f; },
+          {} },
+        { "colourMap (below the maps)", [] (Parameters& p) { p.colourMap = -1.0f; },
+          {} },
     };
 
     const auto defaults = describe (EngineSettings::fromParameters ({}), rate);
@@ -178,4 +185,27 @@ TEST (EngineSettings, ApplyPushesEveryPartIntoTheEngine)
     EXPECT_EQ (analysis.getWindowLength(), 8191);
     EXPECT_FALSE (analysis.freeze.load());
     EXPECT_TRUE (analysis.enhanced.load());
+}
+
+// Without a sample rate there is no rhythm: the engine keeps the one it has (the window asks
+// again when the host gives a rate).
+TEST (EngineSettings, ARhythmWithoutARateLeavesTheEngineAsItIs)
+{
+    vk::nure::FFTProcessor analysis;
+    analysis.stopThread (1000);
+    vk::nure::SpectrogramImageBuilder builder (analysis);
+
+    Parameters slowest;
+    slowest.speed = 0.0f; // 0.05 s per column: 2400 samples at 48 kHz, hop 300, 8 frames per column
+    const auto settings = EngineSettings::fromParameters (slowest);
+
+    EXPECT_EQ (settings.applyRhythm (analysis, builder, 48000.0).hopSize, 300);
+    EXPECT_EQ (analysis.hopSize.load(), 300);
+    EXPECT_EQ (builder.getFramesPerColumn(), 8);
+
+    const auto none = settings.applyRhythm (analysis, builder, 0.0);
+    EXPECT_EQ (none.hopSize, 0);
+    EXPECT_EQ (none.samplesPerColumn, 0);
+    EXPECT_EQ (analysis.hopSize.load(), 300);
+    EXPECT_EQ (builder.getFramesPerColumn(), 8);
 }

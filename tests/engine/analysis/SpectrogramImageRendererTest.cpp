@@ -2,6 +2,7 @@
 #include "engine/analysis/FrequencyScale.h"
 #include "engine/analysis/SpectrogramImageRenderer.h"
 #include "tests/support/GoldenImage.h"
+#include "tools/render/TestSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ juce::Image renderSignal (const juce::String& description, const Options& option
 {
     std::vector<float> samples;
     juce::String error;
-    if (! SpectrogramImageRenderer::makeTestSignal (description, options.sampleRate, seconds, samples, error))
+    if (! vk::nure::makeTestSignal (description, options.sampleRate, seconds, samples, error))
     {
         ADD_FAILURE() << error;
         return {};
@@ -182,19 +183,19 @@ TEST (SpectrogramPicture, TestSignalDescriptions)
 {
     std::vector<float> s;
     juce::String error;
-    EXPECT_TRUE (SpectrogramImageRenderer::makeTestSignal ("tones:100,2000,3000", 48000.0, 0.5, s, error));
+    EXPECT_TRUE (vk::nure::makeTestSignal ("tones:100,2000,3000", 48000.0, 0.5, s, error));
     EXPECT_EQ (s.size(), 24000u);
-    EXPECT_TRUE (SpectrogramImageRenderer::makeTestSignal ("impulses:10", 48000.0, 1.0, s, error));
+    EXPECT_TRUE (vk::nure::makeTestSignal ("impulses:10", 48000.0, 1.0, s, error));
     EXPECT_EQ (std::count (s.begin(), s.end(), 0.5f), 10);
 
     for (auto bad : { "sine:", "sine:abc", "sine:30000", "tones:", "sweep:100", "sweep:-5-100", "impulses:0",
                       "noise:3", "square:100", "", "sine:1,2" })
     {
-        EXPECT_FALSE (SpectrogramImageRenderer::makeTestSignal (bad, 48000.0, 1.0, s, error)) << bad;
+        EXPECT_FALSE (vk::nure::makeTestSignal (bad, 48000.0, 1.0, s, error)) << bad;
         EXPECT_TRUE (error.isNotEmpty());
     }
-    EXPECT_FALSE (SpectrogramImageRenderer::makeTestSignal ("noise", 0.0, 1.0, s, error));
-    EXPECT_FALSE (SpectrogramImageRenderer::makeTestSignal ("noise", 48000.0, -1.0, s, error));
+    EXPECT_FALSE (vk::nure::makeTestSignal ("noise", 0.0, 1.0, s, error));
+    EXPECT_FALSE (vk::nure::makeTestSignal ("noise", 48000.0, -1.0, s, error));
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/DesktopMouse.h"
+#include "tests/framework/gui/PopupMenuText.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/support/TestEditor.h"
@@ -15,50 +16,13 @@
 
 using namespace vk::pluginCore;
 using vk::pluginCore::test::DesktopMouse;
+using vk::pluginCore::test::describeMenu;
 using vk::pluginCore::test::StateTestProcessor;
 using vk::pluginCore::test::TestWindow;
 using vk::test::pumpMessagesUntil;
 
 namespace
 {
-/** One line per menu item: "<id> <text>" for items, "# <text>" for section headers, "---" for
-    separators, "<text> >" for submenus (their items follow, indented), with "(disabled)" and
-    "(ticked)" marks. */
-void describeMenu (const juce::PopupMenu& menu, juce::StringArray& lines, const juce::String& indent = {})
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        auto line = indent;
-
-        if (item.isSeparator)
-            line << "---";
-        else if (item.isSectionHeader)
-            line << "# " << item.text;
-        else if (item.subMenu != nullptr)
-            line << item.text << " >";
-        else
-            line << item.itemID << " " << item.text;
-
-        if (! item.isSeparator && ! item.isSectionHeader && ! item.isEnabled)
-            line << " (disabled)";
-        if (item.isTicked)
-            line << " (ticked)";
-
-        lines.add (line);
-
-        if (item.subMenu != nullptr)
-            describeMenu (*item.subMenu, lines, indent + "  ");
-    }
-}
-
-juce::StringArray describeMenu (const juce::PopupMenu& menu)
-{
-    juce::StringArray lines;
-    describeMenu (menu, lines);
-    return lines;
-}
-
 juce::String joined (const juce::StringArray& lines)
 {
     return "\n" + lines.joinIntoString ("\n");
@@ -190,6 +154,24 @@ TEST_F (PresetsBarFixture, MenuListsTheFoldersInNaturalOrderWithItsIdsAndStopsAt
     // Rebuilding starts afresh.
     b.buildPresetsMenu();
     EXPECT_EQ (b.getPresetFiles().size(), files.size());
+}
+
+TEST_F (PresetsBarFixture, ASubFolderHoldingPresetsIsListedEvenWhenTheMenuShowsNoneOfThem)
+{
+    // Hidden presets count as presets of the folder, but the menu leaves them out. The folder is
+    // listed all the same, as every folder with presets is, greyed: there is nothing in it to load.
+    writePreset (user.getChildFile ("Attic/.old.vkpreset"));
+    writePreset (factory.getChildFile ("Defaults/.keep.vkpreset"));
+    manager().setCurrentPresetFile ({});
+
+    auto& b = makeBar();
+    b.buildPresetsMenu();
+    const auto lines = describeMenu (b.getPresetsMenu());
+
+    EXPECT_EQ (lines[lines.indexOf ("5 a.b") + 1], "Attic > (disabled)") << joined (lines);
+    EXPECT_EQ (lines[lines.indexOf ("# Vaskor Presets") + 1], "12 Bass") << joined (lines);
+    EXPECT_EQ (lines[lines.indexOf ("# Vaskor Presets") + 2], "Defaults > (disabled)") << joined (lines);
+    EXPECT_EQ (b.getPresetFiles().size(), 9) << "nothing more to load";
 }
 
 TEST_F (PresetsBarFixture, MenuMarksTheCurrentPresetAndOffersSaveOnlyForAWritableUserPreset)
