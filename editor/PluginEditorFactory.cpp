@@ -1,4 +1,5 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::nure
 {
@@ -6,6 +7,7 @@ namespace vk::nure
 // made here, on the editor side.
 pluginCore::PluginEditor* AudioPluginAudioProcessor::createPluginEditor()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     return new AudioPluginAudioProcessorEditor (*this);
 }
 } // namespace vk::nure

@@ -3,6 +3,7 @@
 #include "engine/analysis/ColourMap.h"
 #include "engine/analysis/FFTProcessor.h"
 #include "engine/analysis/SpectrogramImageBuilder.h"
+#include "framework/ThreadRules.h"
 
 #include <cmath>
 
@@ -79,6 +80,7 @@ void EngineSettings::applyBlockSettings (FFTProcessor& analysis) const noexcept
 
 void EngineSettings::applyLevelsAndImage (FFTProcessor& analysis, SpectrogramImageBuilder& builder) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     analysis.floorGain.store (floorGain);
     builder.setScrollMode (scroll);
     builder.setFrequencyScaleType (scaleType);
@@ -90,6 +92,7 @@ void EngineSettings::applyLevelsAndImage (FFTProcessor& analysis, SpectrogramIma
 
 void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto current = builder.getColourMap();
 
     if (current == nullptr || current->mapIndex != colourMapIndex)
@@ -98,6 +101,7 @@ void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder) const
 
 void EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto rhythm = getRhythm (sampleRate);
     analysis.setHopSize (rhythm.hopSize);
     builder.setFramesPerColumn (rhythm.framesPerColumn);
@@ -105,6 +109,7 @@ void EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilde
 
 void EngineSettings::applyImageSize (SpectrogramImageBuilder& builder, int viewWidth, int viewHeight) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     builder.setImageSize (viewWidth * getImageScale(), viewHeight * getImageScale());
 }
 

@@ -1,4 +1,5 @@
 #include "engine/analysis/FrequencyScale.h"
+#include "framework/ThreadRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,7 @@ bool FrequencyScale::setRange (float minHz, float maxHz)
 
 bool FrequencyScale::setScaleType (int newType)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (scaleType.exchange (newType) == newType)
         return false;
 
