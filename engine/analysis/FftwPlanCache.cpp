@@ -1,4 +1,5 @@
 #include "engine/analysis/FftwPlanCache.h"
+
 #include "framework/ThreadRules.h"
 
 #include <fftw3.h>
