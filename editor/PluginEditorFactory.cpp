@@ -1,4 +1,5 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
+
 #include "framework/ThreadRules.h"
 
 namespace vk::nure

@@ -1,4 +1,5 @@
 #include "engine/UIView.h"
+
 #include "framework/ThreadRules.h"
 
 namespace vk::nure::data

@@ -1,4 +1,5 @@
 #include "engine/analysis/FrequencyScale.h"
+
 #include "framework/ThreadRules.h"
 
 #include <algorithm>
