@@ -4,6 +4,7 @@
 
 #include "engine/PresetsFolderSetup.h"
 #include "engine/analysis/EngineSettings.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::nure
 {
@@ -47,6 +48,7 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 
 EngineSettings::Parameters AudioPluginAudioProcessor::getParameterValues() const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     EngineSettings::Parameters values;
 
     // Each parameter's own value (in its units), which is current before any of
@@ -75,6 +77,7 @@ EngineSettings::Parameters AudioPluginAudioProcessor::getParameterValues() const
 
 void AudioPluginAudioProcessor::updateEngineSettings()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // The floor gain needs both levels: nothing until both parameters exist.
     if (floorParam == nullptr || ceilingParam == nullptr)
         return;

@@ -1,10 +1,13 @@
 #include "engine/UIView.h"
 
+#include "framework/ThreadRules.h"
+
 namespace vk::nure::data
 {
 UIView::UIView (juce::ValueTree tree, juce::UndoManager*)
     : state (std::move (tree))
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     state.addListener (this);
     cleanViewMode.referTo (state, UIViewIDs::cleanViewMode, nullptr, false);
     cleanBounds.referTo (state, UIViewIDs::cleanBounds, nullptr, juce::String());
@@ -18,6 +21,7 @@ UIView::~UIView()
 
 void addDefaultUIView (juce::ValueTree& settings, juce::UndoManager*)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     settings.appendChild (juce::ValueTree (UIViewIDs::uiView), nullptr);
 }
 } // namespace vk::nure::data

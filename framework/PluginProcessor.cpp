@@ -4,6 +4,7 @@
 
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::pluginCore
 {
@@ -75,6 +76,7 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const threadRules::ScopedAudioThread audioThread;
     juce::ScopedNoDenormals noDenormals;
 
     bool expected = true;
@@ -86,6 +88,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const threadRules::ScopedAudioThread audioThread;
     runBypassDelay (buffer);
 }
 

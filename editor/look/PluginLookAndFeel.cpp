@@ -339,31 +339,68 @@ void PluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 
     if (isSeparator)
     {
-        g.setColour (findColour (juce::PopupMenu::backgroundColourId).contrasting (0.15f));
-        g.fillRect (area.getX() + 4, area.getY() + area.getHeight() / 2 - 1, juce::jmax (0, area.getWidth() - 8), 1);
+        drawPopupMenuSeparator (g, area);
         return;
     }
 
-    const auto plainText = findColour (juce::PopupMenu::textColourId);
-    const auto highlightedText = findColour (juce::PopupMenu::highlightedTextColourId);
-    const auto highlightedBackground = findColour (juce::PopupMenu::highlightedBackgroundColourId);
-
     // A ticked item shows its tick as a filled box; an item's own colour tints that box.
     const bool tickedLeaf = isTicked && ! hasSubMenu;
-    auto ink = plainText;
-    auto fill = highlightedBackground;
+    const auto itemColours = getPopupMenuItemColours (isHighlighted, isTicked, tickedLeaf, textColour);
+    const auto inner = area.reduced (area.getHeight() / 10);
+
+    drawPopupMenuItemBox (g, area, inner, itemColours.fill, tickedLeaf, isHighlighted);
+
+    auto textInk = (isHighlighted || tickedLeaf) ? itemColours.highlightedText : itemColours.ink;
+    if (! isActive && ! isTicked)
+        textInk = textInk.withMultipliedAlpha (0.4f);
+
+    g.setColour (textInk);
+
+    const auto margin = juce::jmin (0.2f * (float) inner.getHeight(), (float) inner.getWidth());
+    const auto textX = (float) inner.getX() + margin;
+    auto textWidth = (float) inner.getWidth() - margin;
+
+    if (hasSubMenu)
+        textWidth -= drawSubMenuArrow (g, inner, textX + textWidth, textWidth);
+
+    textWidth -= juce::jmin (textWidth, 3.0f);
+
+    const juce::Rectangle<int> textBox (juce::roundToInt (textX), juce::roundToInt ((float) inner.getY()),
+                                        juce::roundToInt (textWidth), juce::roundToInt ((float) inner.getHeight()));
+    drawPopupMenuItemText (g, area, textBox, text, shortcutKeyText);
+}
+
+void PluginLookAndFeel::drawPopupMenuSeparator (juce::Graphics& g, const juce::Rectangle<int>& area)
+{
+    g.setColour (findColour (juce::PopupMenu::backgroundColourId).contrasting (0.15f));
+    g.fillRect (area.getX() + 4, area.getY() + area.getHeight() / 2 - 1, juce::jmax (0, area.getWidth() - 8), 1);
+}
+
+PluginLookAndFeel::PopupMenuItemColours PluginLookAndFeel::getPopupMenuItemColours (bool isHighlighted, bool isTicked,
+                                                                                    bool tickedLeaf,
+                                                                                    const juce::Colour* textColour) const
+{
+    PopupMenuItemColours c { findColour (juce::PopupMenu::textColourId),
+                             findColour (juce::PopupMenu::highlightedBackgroundColourId),
+                             findColour (juce::PopupMenu::highlightedTextColourId) };
 
     if (textColour != nullptr)
     {
         if (tickedLeaf)
-            fill = *textColour;
+            c.fill = *textColour;
         else if (! isTicked && ! isHighlighted)
-            ink = *textColour;
+            c.ink = *textColour;
         else
-            ink = fill = *textColour;
+            c.ink = c.fill = *textColour;
     }
 
-    const auto inner = area.reduced (area.getHeight() / 10);
+    return c;
+}
+
+void PluginLookAndFeel::drawPopupMenuItemBox (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                              const juce::Rectangle<int>& inner, juce::Colour fill, bool tickedLeaf,
+                                              bool isHighlighted)
+{
     const juce::Rectangle<float> fillBox ((float) inner.getX() + 0.5f, (float) inner.getY() + 0.5f,
                                           juce::jmax (0.0f, (float) inner.getWidth() - 1.0f),
                                           juce::jmax (0.0f, (float) inner.getHeight() - 1.0f));
@@ -380,39 +417,31 @@ void PluginLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         g.setColour (fill.withAlpha (0.6f));
         g.fillRoundedRectangle (fillBox, radius);
     }
+}
 
+float PluginLookAndFeel::drawSubMenuArrow (juce::Graphics& g, const juce::Rectangle<int>& inner, float right,
+                                           float available)
+{
+    const auto q = getPopupMenuFont().getAscent() * 0.25f;
+    const auto arrowWidth = juce::jmin (std::round (2.0f * q), available);
+    const auto x0 = right - arrowWidth;
+    const auto cy = (float) (inner.getY() + inner.getHeight() / 2);
+
+    juce::Path arrow;
+    arrow.addTriangle (x0, cy - q, x0, cy + q, x0 + q, cy);
+    g.fillPath (arrow);
+    return arrowWidth;
+}
+
+void PluginLookAndFeel::drawPopupMenuItemText (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                               const juce::Rectangle<int>& textBox, const juce::String& text,
+                                               const juce::String& shortcutKeyText)
+{
     const auto menuFont = getPopupMenuFont();
     const auto font = menuFont.withHeight (juce::jmin (
         0.75f * (float) area.getHeight(),
         (float) getFittedFontHeight (menuFont, area.getWidth(), area.getHeight(), text)));
 
-    const auto margin = juce::jmin (0.2f * (float) inner.getHeight(), (float) inner.getWidth());
-    const auto textX = (float) inner.getX() + margin;
-    auto textWidth = (float) inner.getWidth() - margin;
-
-    auto textInk = (isHighlighted || tickedLeaf) ? highlightedText : ink;
-    if (! isActive && ! isTicked)
-        textInk = textInk.withMultipliedAlpha (0.4f);
-
-    g.setColour (textInk);
-
-    if (hasSubMenu)
-    {
-        const auto q = menuFont.getAscent() * 0.25f;
-        const auto arrowWidth = juce::jmin (std::round (2.0f * q), textWidth);
-        const auto x0 = textX + textWidth - arrowWidth;
-        const auto cy = (float) (inner.getY() + inner.getHeight() / 2);
-        textWidth -= arrowWidth;
-
-        juce::Path arrow;
-        arrow.addTriangle (x0, cy - q, x0, cy + q, x0 + q, cy);
-        g.fillPath (arrow);
-    }
-
-    textWidth -= juce::jmin (textWidth, 3.0f);
-
-    const juce::Rectangle<int> textBox (juce::roundToInt (textX), juce::roundToInt ((float) inner.getY()),
-                                        juce::roundToInt (textWidth), juce::roundToInt ((float) inner.getHeight()));
     g.setFont (font);
     g.drawFittedText (text, textBox, juce::Justification::centredLeft, 1);
 

@@ -150,6 +150,22 @@ public:
     juce::Font monoFont;    ///< read by the frequency ruler and the readout pop-up
 
 private:
+    // drawPopupMenuItem, step by step.
+    struct PopupMenuItemColours
+    {
+        juce::Colour ink, fill, highlightedText;
+    };
+
+    void drawPopupMenuSeparator (juce::Graphics&, const juce::Rectangle<int>& area);
+    PopupMenuItemColours getPopupMenuItemColours (bool isHighlighted, bool isTicked, bool tickedLeaf,
+                                                  const juce::Colour* textColour) const;
+    void drawPopupMenuItemBox (juce::Graphics&, const juce::Rectangle<int>& area, const juce::Rectangle<int>& inner,
+                               juce::Colour fill, bool tickedLeaf, bool isHighlighted);
+    /** Draws the arrow at the right end of the text's room; returns the width it takes. */
+    float drawSubMenuArrow (juce::Graphics&, const juce::Rectangle<int>& inner, float right, float available);
+    void drawPopupMenuItemText (juce::Graphics&, const juce::Rectangle<int>& area, const juce::Rectangle<int>& textBox,
+                                const juce::String& text, const juce::String& shortcutKeyText);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLookAndFeel)
 };
 } // namespace vk::nure

@@ -95,22 +95,8 @@ void BinRowSteps::update (const Layout& layout)
     if (sameLayout (layout))
         return;
 
-    current = layout;
-    current.scale = nullptr; // not kept: it may be released before the next update
-    currentHasScale = layout.scale != nullptr;
-    currentMin = currentHasScale ? layout.scale->minFrequency : 0.0f;
-    currentMax = currentHasScale ? layout.scale->maxFrequency : 0.0f;
-    currentTableSize = currentHasScale ? layout.scale->tableSize : 0;
-    valid = true;
-
-    const auto bins = std::max (0, layout.bins);
-    const auto groups = (bins + groupSize - 1) / groupSize;
-    const auto padded = (size_t) groups * groupSize;
-    baseRows.assign (padded, -1);
-    firstSteps.assign (padded, infinity);
-    secondSteps.assign (padded, infinity);
-    groupsWithSteps.assign ((size_t) groups, 0);
-    numGroupsWithSteps = 0;
+    rememberLayout (layout);
+    clearSteps (layout.bins);
 
     const auto* scale = layout.scale;
     const auto binHz = layout.binHz;
@@ -122,65 +108,16 @@ void BinRowSteps::update (const Layout& layout)
 
     updateCellOrder (layout);
 
-    // The offsets that pass (strictly within +-binHz) and the frequencies that pass
-    // (strictly within the shown range); NaN bounds let nothing pass.
-    const auto lowestOffset = std::nextafter (-binHz, 0.0f);
-    const auto highestOffset = std::nextafter (binHz, 0.0f);
-    const auto lowestFrequency = std::nextafter (layout.lowHz, infinity);
-    const auto highestFrequency = std::nextafter (layout.highHz, -infinity);
-    const auto rangeUsable = ! std::isnan (layout.lowHz) && ! std::isnan (layout.highHz);
-    const auto row = [&] (float f) { return rowFor (*scale, layout.scaleType, layout.lastRow, f); };
+    const BinRange range (layout);
+    const auto bins = std::max (0, layout.bins);
+    const auto groups = (int) groupsWithSteps.size();
 
     for (int g = 0; g < groups; ++g)
     {
         bool usable = true;
 
         for (int j = g * groupSize; j < std::min (bins, (g + 1) * groupSize) && usable; ++j)
-        {
-            if (j == 0 || ! rangeUsable)
-                continue; // never placed: the base row -1 lies outside every picture
-
-            const auto centre = layout.centres[j];
-            const auto fLow = std::max (centre + lowestOffset, lowestFrequency);
-            const auto fHigh = std::min (centre + highestOffset, highestFrequency);
-
-            if (! (fLow <= fHigh))
-                continue; // no frequency of this bin is shown
-
-            if (! (fLow > 0.0f)
-                || ! rowsFallAcross (tableCoordinate (*scale, fLow), tableCoordinate (*scale, fHigh)))
-            {
-                usable = false;
-                break;
-            }
-
-            const auto top = row (fLow);
-            const auto drop = top - row (fHigh);
-
-            if (drop < 0 || drop > maximumSteps)
-            {
-                usable = false;
-                break;
-            }
-
-            baseRows[(size_t) j] = top;
-
-            for (int step = 1; step <= drop; ++step)
-            {
-                // The lowest frequency whose row is top - step: positive floats are
-                // ordered as their bit patterns.
-                auto below = std::bit_cast<std::uint32_t> (fLow);
-                auto reached = std::bit_cast<std::uint32_t> (fHigh);
-
-                while (reached - below > 1)
-                {
-                    const auto middle = below + (reached - below) / 2;
-                    (row (std::bit_cast<float> (middle)) <= top - step ? reached : below) = middle;
-                }
-
-                (step == 1 ? firstSteps : secondSteps)[(size_t) j] = std::bit_cast<float> (reached);
-            }
-        }
+            usable = findSteps (layout, range, j);
 
         if (usable)
         {
@@ -188,5 +125,83 @@ void BinRowSteps::update (const Layout& layout)
             ++numGroupsWithSteps;
         }
     }
+}
+
+void BinRowSteps::rememberLayout (const Layout& layout) noexcept
+{
+    current = layout;
+    current.scale = nullptr; // not kept: it may be released before the next update
+    currentHasScale = layout.scale != nullptr;
+    currentMin = currentHasScale ? layout.scale->minFrequency : 0.0f;
+    currentMax = currentHasScale ? layout.scale->maxFrequency : 0.0f;
+    currentTableSize = currentHasScale ? layout.scale->tableSize : 0;
+    valid = true;
+}
+
+void BinRowSteps::clearSteps (int numBins)
+{
+    const auto bins = std::max (0, numBins);
+    const auto groups = (bins + groupSize - 1) / groupSize;
+    const auto padded = (size_t) groups * groupSize;
+    baseRows.assign (padded, -1);
+    firstSteps.assign (padded, infinity);
+    secondSteps.assign (padded, infinity);
+    groupsWithSteps.assign ((size_t) groups, 0);
+    numGroupsWithSteps = 0;
+}
+
+BinRowSteps::BinRange::BinRange (const Layout& layout) noexcept
+    // The offsets that pass (strictly within +-binHz) and the frequencies that pass
+    // (strictly within the shown range); NaN bounds let nothing pass.
+    : lowestOffset (std::nextafter (-layout.binHz, 0.0f)),
+      highestOffset (std::nextafter (layout.binHz, 0.0f)),
+      lowestFrequency (std::nextafter (layout.lowHz, infinity)),
+      highestFrequency (std::nextafter (layout.highHz, -infinity)),
+      usable (! std::isnan (layout.lowHz) && ! std::isnan (layout.highHz))
+{
+}
+
+bool BinRowSteps::findSteps (const Layout& layout, const BinRange& range, int j)
+{
+    if (j == 0 || ! range.usable)
+        return true; // never placed: the base row -1 lies outside every picture
+
+    const auto& scale = *layout.scale;
+    const auto centre = layout.centres[j];
+    const auto fLow = std::max (centre + range.lowestOffset, range.lowestFrequency);
+    const auto fHigh = std::min (centre + range.highestOffset, range.highestFrequency);
+
+    if (! (fLow <= fHigh))
+        return true; // no frequency of this bin is shown
+
+    if (! (fLow > 0.0f) || ! rowsFallAcross (tableCoordinate (scale, fLow), tableCoordinate (scale, fHigh)))
+        return false;
+
+    const auto row = [&] (float f) { return rowFor (scale, layout.scaleType, layout.lastRow, f); };
+    const auto top = row (fLow);
+    const auto drop = top - row (fHigh);
+
+    if (drop < 0 || drop > maximumSteps)
+        return false;
+
+    baseRows[(size_t) j] = top;
+
+    for (int step = 1; step <= drop; ++step)
+    {
+        // The lowest frequency whose row is top - step: positive floats are
+        // ordered as their bit patterns.
+        auto below = std::bit_cast<std::uint32_t> (fLow);
+        auto reached = std::bit_cast<std::uint32_t> (fHigh);
+
+        while (reached - below > 1)
+        {
+            const auto middle = below + (reached - below) / 2;
+            (row (std::bit_cast<float> (middle)) <= top - step ? reached : below) = middle;
+        }
+
+        (step == 1 ? firstSteps : secondSteps)[(size_t) j] = std::bit_cast<float> (reached);
+    }
+
+    return true;
 }
 } // namespace vk::nure

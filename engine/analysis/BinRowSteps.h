@@ -69,7 +69,19 @@ public:
     static int rowFor (const FrequencyScale::State& scale, int scaleType, float lastRow, float f) noexcept;
 
 private:
+    /** The frequencies a bin's offset and the shown range let pass, for every bin alike. */
+    struct BinRange
+    {
+        explicit BinRange (const Layout& layout) noexcept;
+        float lowestOffset, highestOffset, lowestFrequency, highestFrequency;
+        bool usable; // false: no bin passes
+    };
+
     bool sameLayout (const Layout& layout) const noexcept;
+    void rememberLayout (const Layout& layout) noexcept;
+    void clearSteps (int numBins);
+    /** Bin j's base row and steps; false when its rows cannot come from them. */
+    bool findSteps (const Layout& layout, const BinRange& range, int j);
     void updateCellOrder (const Layout& layout);
     bool rowsFallAcross (float xLow, float xHigh) const noexcept;
 

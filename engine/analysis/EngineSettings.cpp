@@ -4,6 +4,7 @@
 #include "engine/analysis/ColourMapNames.h"
 #include "engine/analysis/FFTProcessor.h"
 #include "engine/analysis/SpectrogramImageBuilder.h"
+#include "framework/ThreadRules.h"
 
 #include <cmath>
 
@@ -90,6 +91,7 @@ void EngineSettings::applyBlockSettings (FFTProcessor& analysis) const noexcept
 
 void EngineSettings::applyLevelsAndImage (FFTProcessor& analysis, SpectrogramImageBuilder& builder) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     analysis.floorGain.store (floorGain);
     builder.setScrollMode (scroll);
     builder.setFrequencyScaleType (scaleType);
@@ -106,6 +108,7 @@ void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder) const
 
 void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder, int mapIndex)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto current = builder.getColourMap();
 
     // The map is built outside the builder's lock; "ima" keeps rendering with its own copy of
@@ -116,6 +119,7 @@ void EngineSettings::applyColourMap (SpectrogramImageBuilder& builder, int mapIn
 
 AnalysisRhythm EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramImageBuilder& builder, double sampleRate) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto rhythm = getRhythm (sampleRate);
 
     if (rhythm.hopSize > 0)
@@ -129,6 +133,7 @@ AnalysisRhythm EngineSettings::applyRhythm (FFTProcessor& analysis, SpectrogramI
 
 void EngineSettings::applyImageSize (SpectrogramImageBuilder& builder, int viewWidth, int viewHeight) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     builder.setImageSize (viewWidth * getImageScale(), viewHeight * getImageScale());
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/analysis/AnalysisKernels.h"
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
@@ -103,12 +104,14 @@ void FFTProcessor::setWindowLength (int windowLength) noexcept
 
 void FFTProcessor::setHopSize (int newHopSize) noexcept
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (hopSize.load() != newHopSize)
         hopSize.store (newHopSize);
 }
 
 void FFTProcessor::flushFifos() noexcept
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     sampleFifo.flush();
     frameFifo.flush();
     flushPending.store (true, std::memory_order_release);

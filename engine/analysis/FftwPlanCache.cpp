@@ -1,5 +1,7 @@
 #include "engine/analysis/FftwPlanCache.h"
 
+#include "framework/ThreadRules.h"
+
 #include <fftw3.h>
 
 namespace vk::nure
@@ -120,6 +122,7 @@ FftwPlanCache::Plan* FftwPlanCache::findOrPlan (int size)
 
 const FftwPlanCache::Plan* FftwPlanCache::getForwardPlan (int size)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     if (size < 2 || size > maximumSize || ! juce::isPowerOfTwo (size))
         return nullptr;
 

@@ -1,5 +1,7 @@
 #include "engine/analysis/FrequencyScale.h"
 
+#include "framework/ThreadRules.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -196,6 +198,7 @@ bool FrequencyScale::setRange (float minHz, float maxHz)
 
 bool FrequencyScale::setScaleType (int newType)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (scaleType.exchange (newType) == newType)
         return false;
 

@@ -1,6 +1,7 @@
 #include "engine/analysis/RealFft.h"
 
 #include "engine/analysis/FftwPlanCache.h"
+#include "framework/ThreadRules.h"
 
 #include <fftw3.h>
 
@@ -27,6 +28,7 @@ RealFft::RealFft (int sizeToUse)
     : plan (FftwPlanCache::getForwardPlan (sizeToUse)),
       size (sizeToUse)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
 }
 
 void RealFft::forward (float* input, float* output) const noexcept

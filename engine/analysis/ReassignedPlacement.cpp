@@ -139,13 +139,23 @@ void ReassignedPlacement::place (const Job& job, Implementation implementation)
     if (! isAvailable (implementation))
         implementation = Implementation::plain;
 
+    // First the list of the cells that the frame's bins update (without jumps:
+    // with noise every test is a coin toss), then the updates themselves, whose
+    // memory reads can all overlap.
+    PlacementKernel k;
+    setUpKernel (k, job);
+    listPlacements (k, job, implementation);
+    applyPlacements (k);
+}
+
+void ReassignedPlacement::setUpKernel (PlacementKernel& k, const Job& job)
+{
     const FrameConstants constants (job);
     const auto& scale = *job.scale;
     const auto bins = std::max (0, constants.usableBins);
     // One placement per bin at most, and room for a whole vector written past the last.
     placements.resize ((size_t) bins + 16);
 
-    PlacementKernel k;
     k.magnitudes = job.frame.magnitudes;
     k.timeOffsets = job.frame.timeOffsets;
     k.frequencyOffsets = job.frame.frequencyOffsets;
@@ -172,35 +182,18 @@ void ReassignedPlacement::place (const Job& job, Implementation implementation)
     k.scaleType = job.scaleType;
     k.levels = job.levels;
     k.placements = placements.data();
+}
 
-    // First the list of the cells that the frame's bins update (without jumps:
-    // with noise every test is a coin toss), then the updates themselves, whose
-    // memory reads can all overlap.
-    int j = 1;
+void ReassignedPlacement::listPlacements (PlacementKernel& k, const Job& job, Implementation implementation)
+{
+    const auto& scale = *job.scale;
     const auto tablesUsable = k.table != nullptr && k.buckets != nullptr
                            && scale.maxFrequency > scale.minFrequency && scale.tableSize >= 2;
+    int j = 1;
 
     if (tablesUsable && (implementation == Implementation::avx512 || implementation == Implementation::avx2))
     {
-        BinRowSteps::Layout layout;
-        layout.scale = &scale;
-        layout.scaleType = job.scaleType;
-        layout.centres = job.binCentres;
-        layout.fftSize = job.frame.fftSize;
-        layout.sampleRate = job.frame.sampleRate;
-        layout.bins = bins;
-        layout.binHz = job.binHz;
-        layout.lowHz = job.lowHz;
-        layout.highHz = job.highHz;
-        layout.lastRow = constants.lastRow;
-        rowSteps.update (layout);
-
-        k.baseRows = rowSteps.getBaseRows();
-        k.firstSteps = rowSteps.getFirstSteps();
-        k.secondSteps = rowSteps.getSecondSteps();
-        k.groupsWithSteps = rowSteps.getGroupsWithSteps();
-        k.levelEstimate = job.levels->getEstimate();
-
+        updateRowSteps (k, job);
         j = implementation == Implementation::avx512 ? k.placeAvx512 (0) : k.placeAvx2 (0);
     }
 
@@ -209,9 +202,34 @@ void ReassignedPlacement::place (const Job& job, Implementation implementation)
     if (tablesUsable && implementation != Implementation::plain)
         j = k.placeSse2 (j);
 
-    for (; j < bins; ++j)
+    for (; j < k.bins; ++j)
         k.updateFor (j);
+}
 
+void ReassignedPlacement::updateRowSteps (PlacementKernel& k, const Job& job)
+{
+    BinRowSteps::Layout layout;
+    layout.scale = job.scale;
+    layout.scaleType = job.scaleType;
+    layout.centres = job.binCentres;
+    layout.fftSize = job.frame.fftSize;
+    layout.sampleRate = job.frame.sampleRate;
+    layout.bins = k.bins;
+    layout.binHz = job.binHz;
+    layout.lowHz = job.lowHz;
+    layout.highHz = job.highHz;
+    layout.lastRow = k.lastRow;
+    rowSteps.update (layout);
+
+    k.baseRows = rowSteps.getBaseRows();
+    k.firstSteps = rowSteps.getFirstSteps();
+    k.secondSteps = rowSteps.getSecondSteps();
+    k.groupsWithSteps = rowSteps.getGroupsWithSteps();
+    k.levelEstimate = job.levels->getEstimate();
+}
+
+void ReassignedPlacement::applyPlacements (const PlacementKernel& k) noexcept
+{
     auto* __restrict cells = values.data();
     const auto* __restrict list = k.placements;
     const auto update = [cells] (std::uint32_t p)

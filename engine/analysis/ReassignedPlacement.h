@@ -10,6 +10,8 @@
 
 namespace vk::nure
 {
+struct PlacementKernel;
+
 /** The pending columns ("time slots") of the picture and mode "Enhanced", the
     reassigned placement of a frame's bins into them.
 
@@ -94,6 +96,14 @@ public:
     const BinRowSteps& getRowSteps() const noexcept { return rowSteps; }
 
 private:
+    // place(), step by step: the kernel's view of the frame and the slots, the list of
+    // the cells the bins update (vector code first, then the plain rule for the rest),
+    // and the updates themselves.
+    void setUpKernel (PlacementKernel& k, const Job& job);
+    void listPlacements (PlacementKernel& k, const Job& job, Implementation implementation);
+    void updateRowSteps (PlacementKernel& k, const Job& job);
+    void applyPlacements (const PlacementKernel& k) noexcept;
+
     std::vector<Code> values; // slotCount x rows, then a few cells that absorb unplaced bins
     int slotCount = 0, rows = 0, head = 0;
 

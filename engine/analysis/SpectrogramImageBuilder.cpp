@@ -1,6 +1,7 @@
 #include "engine/analysis/SpectrogramImageBuilder.h"
 
 #include "engine/analysis/FFTProcessor.h"
+#include "framework/ThreadRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ SpectrogramImageBuilder::SpectrogramImageBuilder (FFTProcessor& processorToUse)
       colourMap (std::make_shared<ColourMap> (0)),
       clock (&systemClock)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     addListener (this);
 }
 
@@ -49,11 +51,13 @@ void SpectrogramImageBuilder::setImageSize (int width, int height) noexcept
 
 void SpectrogramImageBuilder::setFrequencyScaleType (int type)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     frequencyScale.setScaleType (type);
 }
 
 void SpectrogramImageBuilder::setColourMap (std::unique_ptr<ColourMap> newMap)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (newMap == nullptr)
         return;
 
@@ -74,6 +78,7 @@ std::shared_ptr<ColourMap> SpectrogramImageBuilder::getColourMap() const
 
 juce::Image SpectrogramImageBuilder::getNewestImage()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     imageBuffer.acquireNewest();
     return imageBuffer.getConsumerImage();
 }

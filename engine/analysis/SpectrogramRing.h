@@ -67,6 +67,40 @@ public:
 private:
     void startNewGeneration() noexcept;
 
+    /** The old ring redrawn into a new one: its sizes, and drawing a range of old columns
+        into a range of new ones. */
+    struct Redraw
+    {
+        Redraw (const SpectrogramImage& oldRing, SpectrogramImage& newRing, int writePosition);
+        void draw (int destStart, int destEnd, int sourceStart, int sourceEnd);
+
+        const int vo, wo, vn, wn; // visible and ring widths, old and new
+        const int p;              // the write position, within the old ring
+        const bool doubled, halved;
+
+    private:
+        const juce::Image& old;
+        const int oldHeight, newHeight;
+        juce::Graphics g;
+    };
+
+    /** resize(): the old content into newRing by the draw mode's rules; returns the new
+        write position. */
+    int redrawScrolling (SpectrogramImage& newRing) const;
+    int redrawStatic (SpectrogramImage& newRing) const;
+
+    /** publish(): the producer's slot, made anew when its size no longer fits. */
+    ImageTripleBuffer::Slot& prepareSlot (ImageTripleBuffer& buffer);
+
+    /** publish(): the columns up to sequence number upTo that the slot lacks, and where
+        the picture lies in it; sets lastWindowStart. */
+    void copyScrollingPicture (ImageTripleBuffer::Slot& slot, bool sameContent, std::int64_t upTo);
+    void copyStaticPicture (ImageTripleBuffer::Slot& slot, bool sameContent, std::int64_t upTo);
+
+    /** publish(): the part of the picture the view must redraw after this publication. */
+    juce::Rectangle<int> changedSinceLastPublication (int layout, int previousWindowStart,
+                                                      std::int64_t upTo) const noexcept;
+
     SpectrogramImage image;
     int writePosition = 0;
     bool scrolling = false;
