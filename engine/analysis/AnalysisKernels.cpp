@@ -2,9 +2,8 @@
 
 #include "engine/analysis/VectorKernels.h"
 
-// The vector code rounds as the plain rules do: no product is fused with a sum
-// behind its back (where the processor can fuse, the compiler otherwise may;
-// a fused operation written out, as in an estimate, stays fused).
+// The plain rules round as the vector code does: no product is fused with a sum
+// behind its back (where the processor can fuse, the compiler otherwise may).
 #if defined(__GNUC__) && ! defined(__clang__)
  #pragma GCC optimize ("fp-contract=off")
 #endif
@@ -14,10 +13,9 @@
 #include <limits>
 
 #if defined(__x86_64__) || defined(_M_X64)
- #include <immintrin.h>
- #define NURE_ANALYSIS_SSE2 1
+ #define NURE_ANALYSIS_X86 1
 #else
- #define NURE_ANALYSIS_SSE2 0
+ #define NURE_ANALYSIS_X86 0
 #endif
 
 namespace vk::nure
@@ -102,7 +100,7 @@ inline __attribute__ ((always_inline)) void average (const float* __restrict a, 
         out[i] = (a[i] + b[i]) * scale;
 }
 
-#if NURE_ANALYSIS_SSE2
+#if NURE_ANALYSIS_X86
 // The same loops compiled for wider vectors (a product is a product at any width).
 __attribute__ ((target ("avx2"))) void averageAvx2 (const float* a, const float* b, float scale, float* out, int n) noexcept
 {
@@ -130,13 +128,12 @@ __attribute__ ((target ("avx512f"))) void multiplyThreeAvx512 (const float* x, c
 {
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
-
 #endif
 } // namespace
 
 void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, float* out, int n) noexcept
 {
-   #if NURE_ANALYSIS_SSE2
+   #if NURE_ANALYSIS_X86
     if (CpuFeatures::isAvailable (VectorImplementation::avx2))
         return averageAvx2 (a, b, scale, out, n);
    #endif
@@ -145,7 +142,7 @@ void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, f
 
 void AnalysisKernels::applyWindow (const float* x, const float* w, float* out, int n) noexcept
 {
-   #if NURE_ANALYSIS_SSE2
+   #if NURE_ANALYSIS_X86
     if (CpuFeatures::isAvailable (VectorImplementation::avx512))
         return multiplyAvx512 (x, w, out, n);
     if (CpuFeatures::isAvailable (VectorImplementation::avx2))
@@ -157,7 +154,7 @@ void AnalysisKernels::applyWindow (const float* x, const float* w, float* out, i
 void AnalysisKernels::applyWindows (const float* x, const float* w0, const float* w1, const float* w2,
                                     float* out0, float* out1, float* out2, int n) noexcept
 {
-   #if NURE_ANALYSIS_SSE2
+   #if NURE_ANALYSIS_X86
     if (CpuFeatures::isAvailable (VectorImplementation::avx512))
         return multiplyThreeAvx512 (x, w0, w1, w2, out0, out1, out2, n);
     if (CpuFeatures::isAvailable (VectorImplementation::avx2))
