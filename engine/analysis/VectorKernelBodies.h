@@ -291,8 +291,10 @@ int place (PlacementKernel& kernel, int j) noexcept
             row = B::round (B::mul (lastRow, B::sub (one, position)));
         }
 
-        // Only rows inside the slot.
-        passes = B::andWithin (passes, row, numRows);
+        // Only rows inside the slot: with masks, before the codes (fewer lanes to convert
+        // exactly); with vectors, after them (the codes then need not wait for the rows).
+        if constexpr (! B::listsEveryBin)
+            passes = B::andWithin (passes, row, numRows);
 
         I codesHere;
         M exact; // lanes whose code is converted exactly
@@ -339,7 +341,9 @@ int place (PlacementKernel& kernel, int j) noexcept
             codesHere = B::loadAligned (codes);
         }
 
-        const auto placed = B::andNotEqual (passes, codesHere, B::zeroInt());
+        auto placed = B::andNotEqual (passes, codesHere, B::zeroInt());
+        if constexpr (B::listsEveryBin)
+            placed = B::andWithin (placed, row, numRows);
 
         // Slot s lies at ((head + s) mod count) x rows.
         auto s = slot;
