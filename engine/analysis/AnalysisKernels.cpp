@@ -128,13 +128,26 @@ __attribute__ ((target ("avx512f"))) void multiplyThreeAvx512 (const float* x, c
 {
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
+
+/** Asked once here: these loops run on short blocks (the audio thread's among them). */
+bool hasAvx2() noexcept
+{
+    static const bool available = CpuFeatures::isAvailable (VectorImplementation::avx2);
+    return available;
+}
+
+bool hasAvx512() noexcept
+{
+    static const bool available = CpuFeatures::isAvailable (VectorImplementation::avx512);
+    return available;
+}
 #endif
 } // namespace
 
 void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, float* out, int n) noexcept
 {
    #if NURE_ANALYSIS_X86
-    if (CpuFeatures::isAvailable (VectorImplementation::avx2))
+    if (hasAvx2())
         return averageAvx2 (a, b, scale, out, n);
    #endif
     average (a, b, scale, out, n);
@@ -143,9 +156,9 @@ void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, f
 void AnalysisKernels::applyWindow (const float* x, const float* w, float* out, int n) noexcept
 {
    #if NURE_ANALYSIS_X86
-    if (CpuFeatures::isAvailable (VectorImplementation::avx512))
+    if (hasAvx512())
         return multiplyAvx512 (x, w, out, n);
-    if (CpuFeatures::isAvailable (VectorImplementation::avx2))
+    if (hasAvx2())
         return multiplyAvx2 (x, w, out, n);
    #endif
     multiply (x, w, out, n);
@@ -155,9 +168,9 @@ void AnalysisKernels::applyWindows (const float* x, const float* w0, const float
                                     float* out0, float* out1, float* out2, int n) noexcept
 {
    #if NURE_ANALYSIS_X86
-    if (CpuFeatures::isAvailable (VectorImplementation::avx512))
+    if (hasAvx512())
         return multiplyThreeAvx512 (x, w0, w1, w2, out0, out1, out2, n);
-    if (CpuFeatures::isAvailable (VectorImplementation::avx2))
+    if (hasAvx2())
         return multiplyThreeAvx2 (x, w0, w1, w2, out0, out1, out2, n);
    #endif
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
