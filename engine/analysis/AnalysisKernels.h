@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/analysis/CpuFeatures.h"
+
 namespace vk::nure
 {
 /** The arithmetic of one analysis hop on "ana", apart from the transforms:
@@ -51,13 +53,7 @@ public:
     /** The ways the bin functions can run: vector code for the processor's
         instruction set (SSE2, or AVX2 or AVX-512 where the processor has them),
         or one bin at a time (as the twins, which state the rule). */
-    enum class Implementation
-    {
-        plain,
-        sse2,
-        avx2,
-        avx512
-    };
+    using Implementation = VectorImplementation;
 
     static Implementation getFastestImplementation() noexcept;
     static bool isAvailable (Implementation implementation) noexcept;

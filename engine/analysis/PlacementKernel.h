@@ -15,7 +15,8 @@ namespace vk::nure
     themselves follow in one pass over the list, whose memory reads can all
     overlap.
 
-    updateFor() treats one bin as the vector code does; every vector function
+    The vector code is VectorKernels::place, one body for every instruction
+    set. updateFor() treats one bin as the vector code does; every vector function
     gives the same placements as the plain rule (ReassignedPlacement::
     placeScalar), which the tests check on random and hostile frames.
 
@@ -73,16 +74,5 @@ struct PlacementKernel
     /** One bin, as the vector code treats it (listed only when placed). */
     void updateFor (int j) noexcept;
 
-    /** The vector code, from bin j on (a multiple of 16 for the AVX functions,
-        whose first group leaves bin 0 out); each returns the first bin it did
-        not do. */
-    int placeSse2 (int j) noexcept;
-    int placeAvx2 (int j) noexcept;
-    int placeAvx512 (int j) noexcept;
-
-    static bool hasSse2() noexcept;
-    /** AVX2 with FMA. */
-    static bool hasAvx2() noexcept;
-    static bool hasAvx512() noexcept;
 };
 } // namespace vk::nure

@@ -1,6 +1,7 @@
 #include "engine/analysis/ReassignedPlacement.h"
 
 #include "engine/analysis/PlacementKernel.h"
+#include "engine/analysis/VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,24 +101,12 @@ void ReassignedPlacement::placeScalar (const Job& job)
 
 ReassignedPlacement::Implementation ReassignedPlacement::getFastestImplementation() noexcept
 {
-    if (PlacementKernel::hasAvx512())
-        return Implementation::avx512;
-    if (PlacementKernel::hasAvx2())
-        return Implementation::avx2;
-    return PlacementKernel::hasSse2() ? Implementation::sse2 : Implementation::plain;
+    return CpuFeatures::getFastestImplementation();
 }
 
 bool ReassignedPlacement::isAvailable (Implementation implementation) noexcept
 {
-    switch (implementation)
-    {
-        case Implementation::plain:  return true;
-        case Implementation::sse2:   return PlacementKernel::hasSse2();
-        case Implementation::avx2:   return PlacementKernel::hasAvx2();
-        case Implementation::avx512: return PlacementKernel::hasAvx512();
-    }
-
-    return false;
+    return CpuFeatures::isAvailable (implementation);
 }
 
 void ReassignedPlacement::place (const Job& job)
@@ -191,16 +180,19 @@ void ReassignedPlacement::listPlacements (PlacementKernel& k, const Job& job, Im
                            && scale.maxFrequency > scale.minFrequency && scale.tableSize >= 2;
     int j = 1;
 
-    if (tablesUsable && (implementation == Implementation::avx512 || implementation == Implementation::avx2))
+    const auto* const kernels = tablesUsable ? VectorKernels::find (implementation) : nullptr;
+
+    if (kernels != nullptr && kernels->width >= 8)
     {
         updateRowSteps (k, job);
-        j = implementation == Implementation::avx512 ? k.placeAvx512 (0) : k.placeAvx2 (0);
+        j = kernels->place (k, 0);
     }
 
     j = std::max (j, 1);
 
-    if (tablesUsable && implementation != Implementation::plain)
-        j = k.placeSse2 (j);
+    // What the wider vectors left, four bins at a time.
+    if (kernels != nullptr)
+        j = VectorKernels::find (Implementation::sse2)->place (k, j);
 
     for (; j < k.bins; ++j)
         k.updateFor (j);

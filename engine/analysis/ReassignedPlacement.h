@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/analysis/BinRowSteps.h"
+#include "engine/analysis/CpuFeatures.h"
 #include "engine/analysis/FrequencyScale.h"
 #include "engine/analysis/LevelCodeTable.h"
 #include "engine/analysis/SpectralFrameView.h"
@@ -74,13 +75,7 @@ public:
     /** The ways place() can run: vector code for the processor's instruction
         set (SSE2, AVX2 with FMA, or AVX-512 where the processor has them), or
         one bin at a time. */
-    enum class Implementation
-    {
-        plain,
-        sse2,
-        avx2,
-        avx512
-    };
+    using Implementation = VectorImplementation;
 
     static Implementation getFastestImplementation() noexcept;
     static bool isAvailable (Implementation implementation) noexcept;

@@ -1,5 +1,7 @@
 #include "engine/analysis/SpectrogramImage.h"
 
+#include "engine/analysis/CpuFeatures.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -224,18 +226,6 @@ __attribute__ ((target ("avx2,prfchw"))) void copyColumnsAvx2 (const juce::Pixel
     for (; y < rows; ++y)
         copyRow<bytesPerPixel> (columns, y, count, out + (size_t) y * outStride);
 }
-
-bool hasAvx2() noexcept
-{
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
-}
-
-bool hasPrefetchForWriting() noexcept
-{
-    static const bool available = __builtin_cpu_supports ("prfchw");
-    return available;
-}
 #endif
 } // namespace
 
@@ -256,9 +246,9 @@ void SpectrogramImage::copyColumnsToRows (int sourceX, juce::uint8* out, size_t 
             columns[i] = getColumn (sourceX + band + i);
 
        #if NURE_IMAGE_X86
-        if (bandWidth >= 4 && hasAvx2())
+        if (bandWidth >= 4 && CpuFeatures::isAvailable (VectorImplementation::avx2))
         {
-            if (hasPrefetchForWriting())
+            if (CpuFeatures::hasPrefetchForWriting())
                 copyColumnsAvx2<bytesPerPixel, true> (columns, bandWidth, rows, bandOut, outStride);
             else
                 copyColumnsAvx2<bytesPerPixel, false> (columns, bandWidth, rows, bandOut, outStride);
