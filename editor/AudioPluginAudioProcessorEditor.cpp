@@ -1,9 +1,9 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "engine/Params.h"
-#include "engine/analysis/ColourMap.h"
-#include "engine/analysis/ColourMapNames.h"
+#include "processor/Params.h"
+#include "engine/ColourMap.h"
+#include "engine/ColourMapNames.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 

@@ -1,7 +1,7 @@
 #include "editor/panels/SettingsComponent.h"
 
 #include "editor/look/Icons.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"

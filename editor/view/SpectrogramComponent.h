@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/gui/GuiUtils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,0 +1,23 @@
+#include "processor/UIView.h"
+
+namespace vk::nure::data
+{
+UIView::UIView (juce::ValueTree tree, juce::UndoManager*)
+    : state (std::move (tree))
+{
+    state.addListener (this);
+    cleanViewMode.referTo (state, UIViewIDs::cleanViewMode, nullptr, false);
+    cleanBounds.referTo (state, UIViewIDs::cleanBounds, nullptr, juce::String());
+    normalBounds.referTo (state, UIViewIDs::normalBounds, nullptr, juce::String());
+}
+
+UIView::~UIView()
+{
+    state.removeListener (this);
+}
+
+void addDefaultUIView (juce::ValueTree& settings, juce::UndoManager*)
+{
+    settings.appendChild (juce::ValueTree (UIViewIDs::uiView), nullptr);
+}
+} // namespace vk::nure::data
