@@ -1,6 +1,6 @@
 // Cost of the audio thread's work for one 512-sample stereo block, beside the
 // floor it is measured against: a plain loop that averages the two channels.
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

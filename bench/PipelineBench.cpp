@@ -11,11 +11,11 @@
 // pipeline: the stages one after another on one thread, faster than real time
 //   (analysis, columns, one publication per 8 ms), with the memory one
 //   instance's engine holds at that size.
-#include "engine/analysis/EngineSettings.h"
-#include "engine/analysis/FFTProcessor.h"
-#include "engine/analysis/FftwPlanCache.h"
-#include "engine/analysis/RealFft.h"
-#include "engine/analysis/SpectrogramImageBuilder.h"
+#include "engine/EngineSettings.h"
+#include "engine/FFTProcessor.h"
+#include "engine/FftwPlanCache.h"
+#include "engine/RealFft.h"
+#include "engine/SpectrogramImageBuilder.h"
 
 #include <benchmark/benchmark.h>
 

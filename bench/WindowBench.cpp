@@ -3,7 +3,8 @@
 // time measured while the picture moves. Needs a display (DISPLAY).
 #include "bench/BenchSignals.h"
 #include "editor/AudioPluginAudioProcessorEditor.h"
-#include "engine/Params.h"
+#include "plugin/PluginEditorFactory.h"
+#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +90,7 @@ void BM_LiveWindow (benchmark::State& state)
     }
 
     juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    vk::nure::installPluginEditorFactory(); // as the plug-in's entry point does
     vk::nure::AudioPluginAudioProcessor processor;
     processor.initialise();
     setParameter (processor, vk::nure::ParameterIDs::hiDPI, scale > 1.0f ? 1.0f : 0.0f);

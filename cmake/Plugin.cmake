@@ -1,5 +1,6 @@
 # The plug-in: one shared-code target, wrapped as VST3, LV2 and Standalone (and
-# AAX when an AAX SDK is supplied). It only wires the framework and engine together.
+# AAX when an AAX SDK is supplied). It only wires our libraries together (plugin/ holds
+# its entry point).
 
 set(NURE_FORMATS VST3 LV2 Standalone)
 if(NURE_AAX_SDK_PATH)
@@ -44,8 +45,8 @@ target_compile_definitions(Nure PUBLIC
 # Our libraries' objects go into the shared-code archive itself, next to the JUCE
 # modules it compiles, so the linker resolves their JUCE references in one pass.
 target_sources(Nure PRIVATE
-    $<TARGET_OBJECTS:nure_editor> $<TARGET_OBJECTS:nure_engine> $<TARGET_OBJECTS:nure_analysis>
-    $<TARGET_OBJECTS:nure_framework>)
+    $<TARGET_OBJECTS:nure_plugin> $<TARGET_OBJECTS:nure_editor> $<TARGET_OBJECTS:nure_processor>
+    $<TARGET_OBJECTS:nure_engine> $<TARGET_OBJECTS:nure_framework>)
 target_include_directories(Nure PRIVATE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(Nure PRIVATE $<TARGET_PROPERTY:nure_framework,INTERFACE_COMPILE_DEFINITIONS>)
 

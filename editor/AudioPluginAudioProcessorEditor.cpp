@@ -1,8 +1,8 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "engine/Params.h"
-#include "engine/analysis/EngineSettings.h"
+#include "processor/Params.h"
+#include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 

@@ -2,7 +2,7 @@
 
 #include "editor/MainComponent.h"
 #include "editor/look/PluginDefaultLookAndFeel.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/gui/PluginEditor.h"
 

@@ -1,7 +1,7 @@
 #include "editor/MainComponent.h"
 
 #include "editor/look/Icons.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
 

@@ -4,7 +4,7 @@
 #include "editor/panels/SettingsComponent.h"
 #include "editor/panels/SideBarComponent.h"
 #include "editor/view/SpectrogramContainer.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/gui/PluginEditor.h"
 #include "framework/gui/PluginToggleControl.h"

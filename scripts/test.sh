@@ -60,8 +60,8 @@ ctest --test-dir build/ci "${resource_args[@]}" --output-on-failure --timeout 60
 section "AddressSanitizer + UBSan build"
 cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" -DNURE_ASAN=ON -DNURE_BUILD_PLUGIN=OFF \
     -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF -DNURE_TEST_BUNDLES_DIR="$PWD/build/ci/Nure_artefacts/Release"
-cmake --build build/asan --parallel "$jobs" --target nure_analysis_tests nure_framework_tests nure_engine_tests \
-    nure_framework_gui_tests nure_editor_tests nure_stress_tests nure_host_tests nure_standalone_tests
+cmake --build build/asan --parallel "$jobs" --target nure_engine_tests nure_framework_tests nure_processor_tests \
+    nure_plugin_tests nure_framework_gui_tests nure_editor_tests nure_stress_tests nure_host_tests nure_standalone_tests
 
 section "AddressSanitizer + UBSan tests"
 # Leak suppressions name JUCE internals only, with a reason each (tests/lsan.supp).
@@ -72,7 +72,7 @@ UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
 
 section "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
-cmake --build build/tsan --parallel "$jobs" --target nure_analysis_tests nure_controls_tsan_tests nure_stress_tests
+cmake --build build/tsan --parallel "$jobs" --target nure_engine_tests nure_controls_tsan_tests nure_stress_tests
 
 section "ThreadSanitizer tests"
 # Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).

@@ -1,7 +1,7 @@
 #include "editor/panels/ColourComboBoxControl.h"
 
 #include "editor/panels/ColourMapMenuItem.h"
-#include "engine/analysis/ColourMapNames.h"
+#include "engine/ColourMapNames.h"
 
 namespace vk::nure
 {

@@ -1,6 +1,6 @@
 #include "editor/panels/ColourMapPreviewComponent.h"
 
-#include "engine/analysis/ColourMap.h"
+#include "engine/ColourMap.h"
 #include "framework/gui/DesignScale.h"
 
 namespace vk::nure

@@ -1,6 +1,6 @@
 #include "editor/panels/RetinaParamLabel.h"
 
-#include "engine/Params.h"
+#include "processor/Params.h"
 
 namespace vk::nure
 {

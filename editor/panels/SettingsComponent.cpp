@@ -1,8 +1,8 @@
 #include "editor/panels/SettingsComponent.h"
 
 #include "editor/look/Icons.h"
-#include "engine/Params.h"
-#include "engine/analysis/EngineSettings.h"
+#include "processor/Params.h"
+#include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"

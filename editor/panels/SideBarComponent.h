@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/PluginColourIds.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/gui/PluginToggleControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

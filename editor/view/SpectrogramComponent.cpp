@@ -1,8 +1,8 @@
 #include "editor/view/SpectrogramComponent.h"
 
 #include "editor/view/FrequencyLabels.h"
-#include "engine/Params.h"
-#include "engine/analysis/EngineSettings.h"
+#include "processor/Params.h"
+#include "engine/EngineSettings.h"
 
 namespace vk::nure
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AudioPluginAudioProcessor.h"
-#include "engine/analysis/EngineSettings.h"
+#include "processor/AudioPluginAudioProcessor.h"
+#include "engine/EngineSettings.h"
 #include "framework/gui/GuiUtils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

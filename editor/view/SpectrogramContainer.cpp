@@ -1,7 +1,7 @@
 #include "editor/view/SpectrogramContainer.h"
 
 #include "editor/view/PngFileWriter.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/FileChooserLaunch.h"

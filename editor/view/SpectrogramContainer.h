@@ -3,7 +3,7 @@
 #include "editor/view/FreqReadoutPopup.h"
 #include "editor/view/FreqScaleComponent.h"
 #include "editor/view/SpectrogramComponent.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

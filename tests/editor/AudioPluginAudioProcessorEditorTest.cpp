@@ -1,5 +1,5 @@
 #include "editor/look/PluginLookAndFeel.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"

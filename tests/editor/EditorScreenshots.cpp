@@ -1,5 +1,6 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
-#include "engine/Params.h"
+#include "plugin/PluginEditorFactory.h"
+#include "processor/Params.h"
 #include "tests/host/XWindowGrabber.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/support/MessagePump.h"
@@ -43,6 +44,7 @@ TEST (EditorScreenshots, Window)
         settings.getTree().setProperty (pluginCore::GlobalSettingsIDs::checkForUpdates, "0", nullptr);
     }
 
+    installPluginEditorFactory(); // as the plug-in's entry point does
     AudioPluginAudioProcessor processor;
     processor.initialise();
     processor.setRateAndBufferSizeDetails (48000.0, 512); // as a host does before preparing

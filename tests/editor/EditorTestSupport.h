@@ -3,15 +3,19 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/PluginGlobalSettings.h"
+#include "plugin/PluginEditorFactory.h"
 
 #include <memory>
 
 namespace vk::test
 {
-/** The plug-in's processor as its factory makes it, with the automatic update check switched off
-    so that no window opened on it goes to the network. Message thread. */
+/** The plug-in's processor as its factory makes it (its window's factory installed first), with
+    the automatic update check switched off so that no window opened on it goes to the network.
+    Message thread. */
 inline std::unique_ptr<vk::nure::AudioPluginAudioProcessor> makeOfflineProcessor()
 {
+    vk::nure::installPluginEditorFactory();
+
     {
         vk::pluginCore::PluginGlobalSettings settings;
         settings.getTree().setProperty (vk::pluginCore::GlobalSettingsIDs::checkForUpdates, "0", nullptr);

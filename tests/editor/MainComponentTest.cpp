@@ -1,4 +1,4 @@
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/MessagePump.h"
 

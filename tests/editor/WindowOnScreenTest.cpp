@@ -2,7 +2,7 @@
 // is handed to the server in the server's own pixel layout, and an opaque window's image is not
 // cleared before it is painted, so nothing but the paint itself may decide any pixel on screen.
 #include "editor/view/SpectrogramComponent.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/XWindowGrabber.h"
 #include "tests/support/DesktopMouse.h"

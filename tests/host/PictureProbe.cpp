@@ -1,6 +1,6 @@
 #include "tests/host/PictureProbe.h"
 
-#include "engine/analysis/FrequencyScale.h"
+#include "engine/FrequencyScale.h"
 
 #include <algorithm>
 #include <cstdlib>

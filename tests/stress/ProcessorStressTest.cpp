@@ -3,7 +3,7 @@
 // others, the window opened and closed on the message thread. Built also with ThreadSanitizer,
 // where NURE_STRESS_SCALE (e.g. 0.2) shortens every scenario.
 #include "editor/AudioPluginAudioProcessorEditor.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/MessagePump.h"

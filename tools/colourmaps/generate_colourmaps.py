@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/analysis/ColourMapTables.cpp, the static colour tables of Nure's 46 colour maps.
+"""Writes engine/ColourMapTables.cpp, the static colour tables of Nure's 46 colour maps.
 
 Standard library only. Run from anywhere:
 
@@ -448,7 +448,7 @@ def write_cpp(tables):
     w("// Entries are opaque 32-bit ARGB colours, first entry for level 0, last entry for level 1.")
     w("// \"turbo\": Turbo colour map, Google LLC, Apache-2.0 (see resources/THIRD_PARTY.md).")
     w("")
-    w('#include "engine/analysis/ColourMapTables.h"')
+    w('#include "engine/ColourMapTables.h"')
     w("")
     w("#include <array>")
     w("")

@@ -1,7 +1,7 @@
 // nure-render: a whole signal through the spectrogram engine into a PNG file.
 
-#include "engine/analysis/SpectrogramImageBuilder.h"
-#include "engine/analysis/SpectrogramImageRenderer.h"
+#include "engine/SpectrogramImageBuilder.h"
+#include "engine/SpectrogramImageRenderer.h"
 #include "tools/render/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/AboutComponent.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/support/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"

@@ -2,7 +2,7 @@
 
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/SettingsComponent.h"
-#include "engine/AudioPluginAudioProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/PluginEditor.h"
 #include "tests/support/XServerGrab.h"

@@ -1,7 +1,7 @@
 #include "editor/look/Icons.h"
 #include "editor/panels/ColourMapMenuItem.h"
-#include "engine/LocalisedStringsManager.h"
-#include "engine/analysis/ColourMap.h"
+#include "processor/LocalisedStringsManager.h"
+#include "engine/ColourMap.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "tests/editor/panels/PanelTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "editor/view/FrequencyLabels.h"
 #include "editor/view/SpectrogramComponent.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"

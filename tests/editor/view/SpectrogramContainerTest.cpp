@@ -1,5 +1,5 @@
 #include "editor/view/SpectrogramContainer.h"
-#include "engine/Params.h"
+#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/FrequencyScale.h"
+#include "engine/LevelCodeTable.h"
+#include "engine/SpectralFrameView.h"
+
+#include <memory>
+#include <vector>
+
+namespace vk::nure
+{
+/** Mode "Classic": one image column per frame, each row reading the two bins
+    around its frequency with a raised-cosine weight.
+
+    For row y of a ring h rows high: f = the scale's frequency at position
+    1 - y / (h - 1); x = f / binHz, k = floor (x), t = x - k, w = (1 - cos (pi t)) / 2;
+    m = w x |bin k + 1| + (1 - w) x |bin k|, where bin 0 (DC) never contributes
+    and bins past the frame read 0; the row gets the code of m.
+
+    Which bins a row reads, and their weights, depend only on the scale, the
+    height, the FFT length and the rate, so they are computed once per change
+    of those, not per frame. The thread that owns the renderer ("ima") only.
+*/
+class ClassicColumnRenderer
+{
+public:
+    struct Job
+    {
+        SpectralFrameView frame;
+        std::shared_ptr<const FrequencyScale::State> scale;
+        int scaleType = 0;
+        int height = 0;      ///< ring height h
+        int rows = 0;        ///< rows written (0 .. rows - 1)
+        float binHz = 0.0f;  ///< sample rate / N
+        const LevelCodeTable* levels = nullptr;
+        LevelCodeTable::Code* out = nullptr;
+    };
+
+    void render (const Job& job);
+
+private:
+    void updateRowMap (const Job& job, int usableBins, int nyquistBin);
+
+    std::shared_ptr<const FrequencyScale::State> scale;
+    int scaleType = -1, rows = -1, height = -1, fftSize = -1, usableBins = -1;
+    float binHz = 0.0f;
+    std::vector<int> lowBin, highBin; // usableBins stands for "reads 0"
+    std::vector<float> lowWeight, highWeight;
+    std::vector<float> magnitudes;    // the frame's magnitudes and a trailing 0
+};
+} // namespace vk::nure

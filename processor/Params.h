@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/ColourMapNames.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vk::nure
+{
+/** The thirteen parameter IDs, with their version hints. */
+namespace ParameterIDs
+{
+inline const juce::ParameterID mode { "mode", 1 };
+inline const juce::ParameterID fftSize { "fftSize", 1 };
+inline const juce::ParameterID freeze { "freeze", 1 };
+inline const juce::ParameterID drawMode { "drawMode", 1 };
+inline const juce::ParameterID freqScale { "freqScale", 1 };
+inline const juce::ParameterID floor { "floor", 1 };
+inline const juce::ParameterID ceiling { "ceiling", 2 };
+inline const juce::ParameterID colourMap { "colourMap", 1 };
+inline const juce::ParameterID hiDPI { "hiDPI", 1 };
+inline const juce::ParameterID minFreq { "minFreq", 2 };
+inline const juce::ParameterID maxFreq { "maxFreq", 2 };
+inline const juce::ParameterID speed { "speed", 2 };
+inline const juce::ParameterID ruler { "ruler", 2 };
+} // namespace ParameterIDs
+
+namespace Params
+{
+/** The thirteen parameters in host order. Message thread, once per processor. */
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** Whole decibels with the label " dB"; typed positive numbers are taken as attenuation. */
+juce::AudioParameterFloatAttributes getGainParameterAttributes();
+
+/** Whole percent with the label " % ". */
+juce::AudioParameterFloatAttributes getSpeedParameterAttributes();
+} // namespace Params
+} // namespace vk::nure
