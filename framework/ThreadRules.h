@@ -24,14 +24,16 @@ namespace vk::pluginCore::threadRules
 {
 #if NURE_CHECK_THREAD_RULES
 inline thread_local bool insideAudioCallback = false;
+inline thread_local bool standsInForMessageThread = false;
 
 /** Any thread: true while the calling thread runs an audio block. */
 inline bool isAudioThread() noexcept { return insideAudioCallback; }
 
-/** Any thread: true on JUCE's message thread outside an audio block. */
+/** Any thread: true on JUCE's message thread (or a thread standing in for it) outside an
+    audio block. */
 inline bool isMessageThreadOutsideAudio() noexcept
 {
-    return juce::MessageManager::existsAndIsCurrentThread() && ! insideAudioCallback;
+    return (standsInForMessageThread || juce::MessageManager::existsAndIsCurrentThread()) && ! insideAudioCallback;
 }
 
 [[noreturn]] inline void fail (const char* rule, const char* function, const char* file, int line) noexcept
@@ -56,6 +58,23 @@ private:
     const bool previous;
 };
 
+/** Tests only, on the thread it marks: the calling thread stands in for the message thread
+    for the object's lifetime. Concurrency tests of the engine drive its control calls from a
+    thread of their own while the test's main thread waits, as the plug-in's message thread
+    would drive them. */
+class ScopedMessageThreadStandIn
+{
+public:
+    ScopedMessageThreadStandIn() noexcept : previous (standsInForMessageThread) { standsInForMessageThread = true; }
+    ~ScopedMessageThreadStandIn() { standsInForMessageThread = previous; }
+
+    ScopedMessageThreadStandIn (const ScopedMessageThreadStandIn&) = delete;
+    ScopedMessageThreadStandIn& operator= (const ScopedMessageThreadStandIn&) = delete;
+
+private:
+    const bool previous;
+};
+
     #define NURE_ASSERT_MESSAGE_THREAD()                                                                  \
         (::vk::pluginCore::threadRules::isMessageThreadOutsideAudio()                                     \
              ? (void) 0                                                                                   \
@@ -70,6 +89,12 @@ class ScopedAudioThread
 {
 public:
     ScopedAudioThread() noexcept {} // user-provided: an unused-variable warning would follow otherwise
+};
+
+class ScopedMessageThreadStandIn
+{
+public:
+    ScopedMessageThreadStandIn() noexcept {}
 };
 
     #define NURE_ASSERT_MESSAGE_THREAD() ((void) 0)

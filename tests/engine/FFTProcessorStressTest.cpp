@@ -1,4 +1,5 @@
 #include "engine/FFTProcessor.h"
+#include "framework/ThreadRules.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ TEST (FFTProcessorStress, AudioControlAndReaderThreadsTogether)
 
     std::thread control ([&]
     {
+        const vk::pluginCore::threadRules::ScopedMessageThreadStandIn controlThread;
         std::mt19937 rng (12);
         const int sizes[] = { 256, 512, 1024, 2048, 4096, 8192 };
         const double rates[] = { 44100.0, 48000.0, 96000.0 };

@@ -1,4 +1,5 @@
 #include "engine/FrequencyScale.h"
+#include "framework/ThreadRules.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,7 @@ TEST (FrequencyScale, AListenerMayWaitForAThreadThatUsesTheScaleMeanwhile)
 
     std::thread messageThread ([&]
     {
+        const vk::pluginCore::threadRules::ScopedMessageThreadStandIn standIn;
         CountingListener other;
         scale.addListener (&other);
         scale.setScaleType (FrequencyScale::logarithmic);

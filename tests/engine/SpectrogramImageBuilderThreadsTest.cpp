@@ -1,5 +1,6 @@
 #include "engine/FFTProcessor.h"
 #include "engine/SpectrogramImageBuilder.h"
+#include "framework/ThreadRules.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
 
     std::thread settings ([&]
     {
+        const vk::pluginCore::threadRules::ScopedMessageThreadStandIn standIn;
         for (int i = 0; ! done.load(); ++i)
         {
             builder.setColourMap (std::make_unique<ColourMap> (i % 50 - 2));
