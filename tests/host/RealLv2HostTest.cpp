@@ -8,9 +8,9 @@
 // per-user settings are read after the host quits: the default size for new windows must be one
 // that was shown.
 #include "tests/host/ChildProgram.h"
-#include "tests/host/ForeignWindows.h"
+#include "tests/support/x11/ForeignWindows.h"
 #include "tests/host/PictureProbe.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

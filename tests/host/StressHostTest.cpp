@@ -15,8 +15,8 @@
 #include "tests/host/ProcessResources.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/host/StressScale.h"
-#include "tests/host/XInputEvents.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XInputEvents.h"
+#include "tests/support/x11/XWindowGrabber.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/UnwritableFile.h"
 

@@ -1,4 +1,4 @@
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

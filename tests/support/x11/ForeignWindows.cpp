@@ -1,4 +1,4 @@
-#include "tests/host/ForeignWindows.h"
+#include "tests/support/x11/ForeignWindows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

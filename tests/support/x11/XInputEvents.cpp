@@ -1,4 +1,4 @@
-#include "tests/host/XInputEvents.h"
+#include "tests/support/x11/XInputEvents.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
