@@ -3,20 +3,18 @@
 // can be written at all. The window opens and works (the picture comes, the presets menu,
 // which reads the presets folder, opens), and nothing the user had there is damaged.
 #include "tests/host/stress/StressHost.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/UnwritableFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vk::test::stress
@@ -28,33 +26,20 @@ class ScopedHome
 {
 public:
     explicit ScopedHome (const juce::File& home)
+        : homeVariable ("HOME", home.getFullPathName().toStdString()),
+          config ("XDG_CONFIG_HOME", pathOf (home, "config")),
+          data ("XDG_DATA_HOME", pathOf (home, "data")),
+          dataDirs ("XDG_DATA_DIRS", pathOf (home, "system-data"))
     {
-        for (const auto* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS" })
-        {
-            const auto* value = std::getenv (name);
-            saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
-        }
-
-        const auto path = [&home] (const char* child) { return home.getChildFile (child).getFullPathName().toStdString(); };
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", path ("config").c_str(), 1);
-        setenv ("XDG_DATA_HOME", path ("data").c_str(), 1);
-        setenv ("XDG_DATA_DIRS", path ("system-data").c_str(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        for (const auto& [name, value] : saved)
-        {
-            if (value.has_value())
-                setenv (name.c_str(), value->c_str(), 1);
-            else
-                unsetenv (name.c_str());
-        }
     }
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    static std::string pathOf (const juce::File& home, const char* child)
+    {
+        return home.getChildFile (child).getFullPathName().toStdString();
+    }
+
+    ScopedEnvironmentVariable homeVariable, config, data, dataDirs;
 };
 
 /** Every entry below a folder, symbolic links not followed: its kind and content (a file's
