@@ -1,11 +1,11 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 #include "plugin/PluginEditorFactory.h"
 #include "processor/Params.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 #include "tests/support/HostAudioThread.h"
 
 #include <gtest/gtest.h>

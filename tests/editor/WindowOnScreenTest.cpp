@@ -4,11 +4,11 @@
 #include "editor/view/SpectrogramComponent.h"
 #include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/host/XWindowGrabber.h"
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/XWindowGrabber.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/HostAudioThread.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
 

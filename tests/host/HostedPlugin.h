@@ -2,8 +2,8 @@
 
 #include "tests/host/HostedPluginLoader.h"
 #include "tests/host/PluginHostWindow.h"
-#include "tests/host/XInputEvents.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XInputEvents.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

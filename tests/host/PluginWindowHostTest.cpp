@@ -8,7 +8,7 @@
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/HostAudioThread.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

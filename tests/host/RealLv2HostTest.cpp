@@ -7,10 +7,10 @@
 // window background, and the host's window must shrink again after it grew. The plug-in's
 // per-user settings are read after the host quits: the default size for new windows must be one
 // that was shown.
-#include "tests/host/ChildProgram.h"
-#include "tests/host/ForeignWindows.h"
+#include "tests/support/x11/ForeignWindows.h"
 #include "tests/host/PictureProbe.h"
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ protected:
                 << "openbox did not start:\n" << windowManager.getLogTail();
         }
 
-        ASSERT_TRUE (server.start ({ "jackd", "-n", environment["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", "48000", "-p", "512" },
+        ASSERT_TRUE (server.start ({ "jackd", "-n", *environment["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", "48000", "-p", "512" },
                                    environment, logs.getChildFile ("jackd.log")));
         ASSERT_TRUE (waitFor ([this] { return runJackTool ({ "jack_lsp" }); }, startTimeoutMs))
             << "the JACK server did not start:\n" << server.getLogTail();
@@ -165,7 +165,7 @@ protected:
     ForeignWindows windows;
     vk::test::XWindowGrabber grabber;
     juce::File logs;
-    std::map<std::string, std::string> environment;
+    ChildProgram::Environment environment;
     ChildProgram windowManager, server, host, tone;
     ForeignWindows::WindowId hostWindow = 0, pluginWindow = 0;
 };

@@ -46,12 +46,11 @@ JackServer::JackServer (const juce::File& folder)
 
     // No real-time scheduling (a test machine may not grant it), no device reservation over
     // D-Bus (there is no device).
-    program = std::make_unique<ChildProgram> (
-        juce::StringArray { "jackd", "--no-realtime", "--name", name, "-d", "dummy", "-r", "48000", "-p", "512" },
-        ChildProgram::Environment { { "JACK_NO_AUDIO_RESERVATION", "1" }, { "JACK_DEFAULT_SERVER", std::nullopt } },
-        folder.getChildFile ("jackd-" + name + ".log"));
+    program.start ({ "jackd", "--no-realtime", "--name", name.toStdString(), "-d", "dummy", "-r", "48000", "-p", "512" },
+                   { { "JACK_NO_AUDIO_RESERVATION", "1" }, { "JACK_DEFAULT_SERVER", std::nullopt } },
+                   folder.getChildFile ("jackd-" + name + ".log"));
 
-    for (int waited = 0; waited < 10000 && program->isRunning(); waited += 50)
+    for (int waited = 0; waited < 10000 && program.isRunning(); waited += 50)
     {
         client = std::make_unique<Client> (name);
         if (client->handle != nullptr)
@@ -67,8 +66,7 @@ JackServer::JackServer (const juce::File& folder)
 JackServer::~JackServer()
 {
     client.reset();
-    if (program != nullptr)
-        program->stop();
+    program.terminate (5000);
 }
 
 juce::StringArray JackServer::getPorts (const juce::String& pattern) const

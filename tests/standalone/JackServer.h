@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/standalone/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 
 #include <memory>
 
@@ -25,13 +25,13 @@ public:
     juce::StringArray getConnections (const juce::String& port) const;
 
     /** What the server wrote, for a failure message. */
-    juce::String getOutput() const { return program != nullptr ? program->getOutput() : juce::String(); }
+    juce::String getOutput() const { return program.getLogTail(); }
 
 private:
     struct Client;
 
     juce::String name;
-    std::unique_ptr<ChildProgram> program;
+    ChildProgram program { SIGINT };
     std::unique_ptr<Client> client;
     bool ready = false;
 };

@@ -1,4 +1,5 @@
 #include "tests/standalone/JackServer.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,16 @@ juce::File makeHome (const juce::String& name)
     return home;
 }
 
-std::unique_ptr<ChildProgram> startStandalone (const juce::File& home, const std::optional<std::string>& jackServer)
+/** Starts the program (which quits on SIGINT, as JUCE applications do); false when it could not. */
+bool startStandalone (ChildProgram& program, const juce::File& home, const std::optional<std::string>& jackServer)
 {
-    const auto path = juce::String (NURE_TEST_STANDALONE);
-    return std::make_unique<ChildProgram> (
-        juce::StringArray { path },
-        ChildProgram::Environment { { "HOME", home.getFullPathName().toStdString() },
-                                    { "XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toStdString() },
-                                    { "JACK_DEFAULT_SERVER", jackServer },
-                                    { "JACK_NO_START_SERVER", "1" },
-                                    { "JACK_NO_AUDIO_RESERVATION", "1" } },
-        home.getChildFile ("standalone.log"));
+    return program.start ({ NURE_TEST_STANDALONE },
+                          { { "HOME", home.getFullPathName().toStdString() },
+                            { "XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toStdString() },
+                            { "JACK_DEFAULT_SERVER", jackServer },
+                            { "JACK_NO_START_SERVER", "1" },
+                            { "JACK_NO_AUDIO_RESERVATION", "1" } },
+                          home.getChildFile ("standalone.log"));
 }
 
 bool waitFor (std::function<bool()> condition, int timeoutMs)
@@ -55,13 +55,13 @@ TEST (StandaloneOnJack, OpensOnARunningServerAndRegistersItsPorts)
     JackServer server (home);
     ASSERT_TRUE (server.isReady()) << server.getOutput();
 
-    auto program = startStandalone (home, server.getName().toStdString());
-    ASSERT_TRUE (program->started());
+    ChildProgram program { SIGINT };
+    ASSERT_TRUE (startStandalone (program, home, server.getName().toStdString()));
 
     // Stereo in and out (the plug-in's layout), named after the plug-in.
     const juce::StringArray expected { "Nure:in_1", "Nure:in_2", "Nure:out_1", "Nure:out_2" };
     const auto registered = waitFor ([&] { return server.getPorts ("^Nure:").size() >= expected.size(); }, 20000);
-    EXPECT_TRUE (registered) << "ports: " << server.getPorts ("").joinIntoString (" ") << "\n" << program->getOutput();
+    EXPECT_TRUE (registered) << "ports: " << server.getPorts ("").joinIntoString (" ") << "\n" << program.getLogTail();
     EXPECT_EQ (server.getPorts ("^Nure:"), expected);
 
     // Running and wired to the server's own ports, so what comes in reaches the analysis.
@@ -69,20 +69,21 @@ TEST (StandaloneOnJack, OpensOnARunningServerAndRegistersItsPorts)
         << server.getConnections ("Nure:in_1").joinIntoString (" ");
     EXPECT_TRUE (server.getConnections ("Nure:out_2").contains ("system:playback_2"))
         << server.getConnections ("Nure:out_2").joinIntoString (" ");
-    EXPECT_TRUE (program->isRunning()) << program->getOutput();
+    EXPECT_TRUE (program.isRunning()) << program.getLogTail();
 
-    program->stop();
+    program.terminate (5000);
     EXPECT_TRUE (waitFor ([&] { return server.getPorts ("^Nure:").isEmpty(); }, 5000)) << "the ports go with the program";
 }
 
 TEST (StandaloneOnJack, WithoutAServerItStartsAnyway)
 {
     const auto home = makeHome ("standalone-no-jack");
-    auto program = startStandalone (home, "nure-test-no-such-server-" + std::to_string (::getpid()));
-    ASSERT_TRUE (program->started());
+    ChildProgram program { SIGINT };
+    ASSERT_TRUE (startStandalone (program, home, "nure-test-no-such-server-" + std::to_string (::getpid())));
 
     juce::Thread::sleep (3000);
-    EXPECT_TRUE (program->isRunning()) << program->getOutput();
-    EXPECT_EQ (program->stop(), 0) << "it ends cleanly when asked to";
+    EXPECT_TRUE (program.isRunning()) << program.getLogTail();
+    EXPECT_TRUE (program.terminate (5000)) << "it ends when asked to";
+    EXPECT_EQ (program.getExitCode(), 0) << "it ends cleanly when asked to";
 }
 } // namespace vk::test

@@ -3,6 +3,7 @@
 #include "standalone/StandaloneApp.h"
 #include "tests/standalone/JackServer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/ScopedEnvironmentVariable.h"
 #include "tests/support/ShownTexts.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -23,23 +24,12 @@ class UseJackServer
 {
 public:
     explicit UseJackServer (const JackServer& server)
+        : serverName ("JACK_DEFAULT_SERVER", server.getName().toStdString()), noStartServer ("JACK_NO_START_SERVER", "1")
     {
-        if (const char* old = std::getenv ("JACK_DEFAULT_SERVER"))
-            previous = old;
-        setenv ("JACK_DEFAULT_SERVER", server.getName().toRawUTF8(), 1);
-        setenv ("JACK_NO_START_SERVER", "1", 1);
-    }
-
-    ~UseJackServer()
-    {
-        if (previous.isNotEmpty())
-            setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("JACK_DEFAULT_SERVER");
     }
 
 private:
-    juce::String previous;
+    ScopedEnvironmentVariable serverName, noStartServer;
 };
 
 class StandaloneWindow : public testing::Test

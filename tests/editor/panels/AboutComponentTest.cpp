@@ -2,7 +2,7 @@
 #include "editor/panels/AboutComponent.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "framework/platform/PlatformLauncher.h"
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"

@@ -5,7 +5,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/PluginEditor.h"
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
 

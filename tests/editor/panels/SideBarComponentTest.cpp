@@ -3,7 +3,7 @@
 #include "editor/panels/SideBarComponent.h"
 #include "framework/gui/FrameworkIcons.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"

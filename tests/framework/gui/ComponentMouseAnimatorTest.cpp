@@ -1,12 +1,14 @@
 #include "framework/gui/AnimatedComponent.h"
 #include "framework/gui/AnimatedTextButton.h"
 #include "framework/gui/ComponentMouseAnimator.h"
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk::pluginCore;
-using namespace vk::pluginCore::test;
+using vk::test::DesktopMouse;
+using vk::test::TestWindow;
 
 namespace
 {

@@ -2,12 +2,15 @@
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
 #include "tests/framework/gui/ControlTestProcessor.h"
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk::pluginCore;
 using namespace vk::pluginCore::test;
+using vk::test::DesktopMouse;
+using vk::test::TestWindow;
 
 namespace
 {

@@ -3,7 +3,8 @@
 #include "framework/gui/FolderTreeComponent.h"
 #include "framework/gui/TableLabel.h"
 #include "framework/platform/PlatformLauncher.h"
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -12,8 +13,8 @@
 #include <unistd.h>
 
 using namespace vk::pluginCore;
-using vk::pluginCore::test::DesktopMouse;
-using vk::pluginCore::test::TestWindow;
+using vk::test::DesktopMouse;
+using vk::test::TestWindow;
 using vk::test::pumpMessagesUntil;
 
 namespace

@@ -1,5 +1,5 @@
 #include "framework/gui/GuiUtils.h"
-#include "tests/framework/gui/X11TestWindows.h"
+#include "tests/support/x11/X11TestWindows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 #include "framework/gui/ParameterSlider.h"
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace vk::pluginCore;
-using namespace vk::pluginCore::test;
+using vk::test::DesktopMouse;
+using vk::test::TestWindow;
 
 namespace
 {

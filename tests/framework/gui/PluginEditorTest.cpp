@@ -7,11 +7,11 @@
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/HeldClock.h"
-#include "tests/framework/gui/X11TestWindows.h"
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/X11TestWindows.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
 

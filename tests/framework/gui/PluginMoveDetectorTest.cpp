@@ -1,5 +1,5 @@
 #include "framework/gui/PluginMoveDetector.h"
-#include "tests/framework/gui/X11TestWindows.h"
+#include "tests/support/x11/X11TestWindows.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

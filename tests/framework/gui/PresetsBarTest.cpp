@@ -2,12 +2,13 @@
 #include "framework/gui/PresetsBarIcons.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
-#include "tests/framework/gui/DesktopMouse.h"
 #include "tests/framework/gui/PopupMenuText.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/UnwritableFile.h"
 #include "tests/support/TestEditor.h"
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@
 #include <unistd.h>
 
 using namespace vk::pluginCore;
-using vk::pluginCore::test::DesktopMouse;
 using vk::pluginCore::test::describeMenu;
+using vk::test::DesktopMouse;
 using vk::pluginCore::test::StateTestProcessor;
-using vk::pluginCore::test::TestWindow;
+using vk::test::TestWindow;
 using vk::test::pumpMessagesUntil;
 
 namespace

@@ -1,7 +1,8 @@
 #include "framework/gui/ParameterSlider.h"
 #include "framework/gui/TwoValueSliderAttachment.h"
 #include "tests/framework/gui/ControlTestProcessor.h"
-#include "tests/framework/gui/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 using namespace vk::pluginCore;
 using namespace vk::pluginCore::test;
+using vk::test::DesktopMouse;
+using vk::test::TestWindow;
 
 namespace
 {

@@ -1,5 +1,5 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "tests/framework/gui/X11TestWindows.h"
+#include "tests/support/x11/X11TestWindows.h"
 
 #include <cstring>
 

@@ -1,39 +1,43 @@
-#include "tests/host/XInputEvents.h"
+#include "tests/support/x11/XInputEvents.h"
 
-#include <X11/Xlib.h>
+#include "tests/support/x11/XlibQueries.h"
+
 #include <X11/Xutil.h>
 
 namespace vk::test
 {
 namespace
 {
-Display* asDisplay (void* d)
-{
-    return static_cast<Display*> (d);
-}
+using xlib::asDisplay;
 
 /** The innermost mapped window at a point of the screen, and the point in its coordinates. */
 Window innermostWindowAt (Display* d, juce::Point<int> screen, int& x, int& y)
 {
-    auto current = DefaultRootWindow (d);
     x = screen.x;
     y = screen.y;
+    return xlib::innermostWindowAt (d, DefaultRootWindow (d), x, y);
+}
 
-    for (;;)
-    {
-        Window child = 0, unused = 0;
-        int sameX = 0, sameY = 0, childX = 0, childY = 0;
+/** Tells the window under a point of the screen that the mouse moved there (with the buttons
+    in state held). */
+void sendMotion (Display* d, juce::Point<int> screen, unsigned int state, long eventMask)
+{
+    int x = 0, y = 0;
+    const auto target = innermostWindowAt (d, screen, x, y);
 
-        if (XTranslateCoordinates (d, current, current, x, y, &sameX, &sameY, &child) == 0 || child == 0)
-            return current;
-
-        if (XTranslateCoordinates (d, current, child, x, y, &childX, &childY, &unused) == 0)
-            return current;
-
-        current = child;
-        x = childX;
-        y = childY;
-    }
+    XEvent event {};
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = d;
+    event.xmotion.window = target;
+    event.xmotion.root = DefaultRootWindow (d);
+    event.xmotion.time = CurrentTime;
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.x_root = screen.x;
+    event.xmotion.y_root = screen.y;
+    event.xmotion.state = state;
+    event.xmotion.same_screen = True;
+    XSendEvent (d, target, True, eventMask, &event);
 }
 
 unsigned int buttonMask (int button)
@@ -80,22 +84,7 @@ void XInputEvents::moveTo (juce::Point<int> screen)
         return;
 
     XWarpPointer (d, 0, DefaultRootWindow (d), 0, 0, 0, 0, screen.x, screen.y);
-
-    int x = 0, y = 0;
-    const auto target = innermostWindowAt (d, screen, x, y);
-
-    XEvent event {};
-    event.xmotion.type = MotionNotify;
-    event.xmotion.display = d;
-    event.xmotion.window = target;
-    event.xmotion.root = DefaultRootWindow (d);
-    event.xmotion.time = CurrentTime;
-    event.xmotion.x = x;
-    event.xmotion.y = y;
-    event.xmotion.x_root = screen.x;
-    event.xmotion.y_root = screen.y;
-    event.xmotion.same_screen = True;
-    XSendEvent (d, target, True, PointerMotionMask, &event);
+    sendMotion (d, screen, 0, PointerMotionMask);
     XSync (d, False);
 }
 
@@ -107,24 +96,7 @@ bool XInputEvents::sendButton (juce::Point<int> screen, int button, bool press, 
 
     int x = 0, y = 0;
     const auto target = innermostWindowAt (d, screen, x, y);
-
-    XEvent event {};
-    event.xbutton.type = press ? ButtonPress : ButtonRelease;
-    event.xbutton.display = d;
-    event.xbutton.window = target;
-    event.xbutton.root = DefaultRootWindow (d);
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    event.xbutton.x_root = screen.x;
-    event.xbutton.y_root = screen.y;
-    event.xbutton.state = state;
-    event.xbutton.button = (unsigned int) button;
-    event.xbutton.same_screen = True;
-
-    const auto ok = XSendEvent (d, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
-    XSync (d, False);
-    return ok;
+    return xlib::sendButtonEvent (d, target, { x, y }, button, press, state);
 }
 
 bool XInputEvents::click (juce::Point<int> screen, int button, bool shift)
@@ -147,23 +119,7 @@ bool XInputEvents::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     {
         const auto p = from + (to - from) * i / steps;
         XWarpPointer (d, 0, DefaultRootWindow (d), 0, 0, 0, 0, p.x, p.y);
-
-        int x = 0, y = 0;
-        const auto target = innermostWindowAt (d, p, x, y);
-
-        XEvent event {};
-        event.xmotion.type = MotionNotify;
-        event.xmotion.display = d;
-        event.xmotion.window = target;
-        event.xmotion.root = DefaultRootWindow (d);
-        event.xmotion.time = CurrentTime;
-        event.xmotion.x = x;
-        event.xmotion.y = y;
-        event.xmotion.x_root = p.x;
-        event.xmotion.y_root = p.y;
-        event.xmotion.state = Button1Mask;
-        event.xmotion.same_screen = True;
-        XSendEvent (d, target, True, ButtonMotionMask | PointerMotionMask, &event);
+        sendMotion (d, p, Button1Mask, ButtonMotionMask | PointerMotionMask);
     }
 
     XSync (d, False);
@@ -177,22 +133,12 @@ std::vector<XInputEvents::WindowId> XInputEvents::getMappedTopLevelWindows()
     if (d == nullptr)
         return result;
 
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int numChildren = 0;
-
-    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &numChildren) == 0)
-        return result;
-
-    for (unsigned int i = 0; i < numChildren; ++i)
+    for (auto child : xlib::childrenOf (d, DefaultRootWindow (d)))
     {
         XWindowAttributes attributes {};
-        if (XGetWindowAttributes (d, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-            result.push_back ((WindowId) children[i]);
+        if (XGetWindowAttributes (d, child, &attributes) != 0 && attributes.map_state == IsViewable)
+            result.push_back ((WindowId) child);
     }
-
-    if (children != nullptr)
-        XFree (children);
 
     return result;
 }
@@ -231,13 +177,6 @@ bool XInputEvents::isInside (WindowId window, WindowId ancestor)
 
 juce::Rectangle<int> XInputEvents::getScreenBounds (WindowId window)
 {
-    auto* d = asDisplay (display);
-    XWindowAttributes attributes {};
-
-    if (d == nullptr || window == 0 || XGetWindowAttributes (d, (Window) window, &attributes) == 0)
-        return {};
-
-    const auto topLeft = toScreen (window, {});
-    return { topLeft.x, topLeft.y, attributes.width, attributes.height };
+    return xlib::screenBoundsOf (asDisplay (display), (Window) window);
 }
 } // namespace vk::test

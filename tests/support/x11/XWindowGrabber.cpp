@@ -1,16 +1,14 @@
-#include "tests/host/XWindowGrabber.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
-#include <X11/Xlib.h>
+#include "tests/support/x11/XlibQueries.h"
+
 #include <X11/Xutil.h>
 
 namespace vk::test
 {
 namespace
 {
-Display* asDisplay (void* d)
-{
-    return static_cast<Display*> (d);
-}
+using xlib::asDisplay;
 
 int maskShift (unsigned long mask)
 {
@@ -25,19 +23,10 @@ int maskShift (unsigned long mask)
 
 int countDescendants (Display* display, Window window)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int numChildren = 0;
-
-    if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-        return 0;
-
-    int count = (int) numChildren;
-    for (unsigned int i = 0; i < numChildren; ++i)
-        count += countDescendants (display, children[i]);
-
-    if (children != nullptr)
-        XFree (children);
+    const auto children = xlib::childrenOf (display, window);
+    int count = (int) children.size();
+    for (auto child : children)
+        count += countDescendants (display, child);
 
     return count;
 }
@@ -181,27 +170,7 @@ XWindowGrabber::WindowId XWindowGrabber::findInnermostWindowAt (WindowId window,
     yInside = y;
 
     auto* d = asDisplay (display);
-    if (d == nullptr)
-        return 0;
-
-    auto current = (Window) window;
-
-    for (;;)
-    {
-        // The mapped child of current that holds the point, if any; then the point in it.
-        Window child = 0, unused = 0;
-        int sameX = 0, sameY = 0, childX = 0, childY = 0;
-
-        if (XTranslateCoordinates (d, current, current, xInside, yInside, &sameX, &sameY, &child) == 0 || child == 0)
-            return current;
-
-        if (XTranslateCoordinates (d, current, child, xInside, yInside, &childX, &childY, &unused) == 0)
-            return current;
-
-        current = child;
-        xInside = childX;
-        yInside = childY;
-    }
+    return d != nullptr ? xlib::innermostWindowAt (d, (Window) window, xInside, yInside) : 0;
 }
 
 bool XWindowGrabber::sendClick (WindowId window, int x, int y, bool shift)
@@ -212,40 +181,10 @@ bool XWindowGrabber::sendClick (WindowId window, int x, int y, bool shift)
 
     int tx = 0, ty = 0;
     const auto target = (Window) findInnermostWindowAt (window, x, y, tx, ty);
-
-    int rootX = 0, rootY = 0;
-    Window unused = 0;
-    const auto root = DefaultRootWindow (d);
-    XTranslateCoordinates (d, target, root, tx, ty, &rootX, &rootY, &unused);
-
     const auto modifiers = shift ? (unsigned int) ShiftMask : 0u;
 
-    XEvent event {};
-    event.xbutton.type = ButtonPress;
-    event.xbutton.display = d;
-    event.xbutton.window = target;
-    event.xbutton.root = root;
-    event.xbutton.subwindow = 0;
-    event.xbutton.time = CurrentTime;
-    event.xbutton.x = tx;
-    event.xbutton.y = ty;
-    event.xbutton.x_root = rootX;
-    event.xbutton.y_root = rootY;
-    event.xbutton.state = modifiers;
-    event.xbutton.button = Button1;
-    event.xbutton.same_screen = True;
-
-    if (XSendEvent (d, target, True, ButtonPressMask, &event) == 0)
-        return false;
-
-    event.xbutton.type = ButtonRelease;
-    event.xbutton.state = modifiers | Button1Mask;
-
-    if (XSendEvent (d, target, True, ButtonReleaseMask, &event) == 0)
-        return false;
-
-    XSync (d, False);
-    return true;
+    return xlib::sendButtonEvent (d, target, { tx, ty }, Button1, true, modifiers)
+           && xlib::sendButtonEvent (d, target, { tx, ty }, Button1, false, modifiers | Button1Mask);
 }
 
 void XWindowGrabber::warpPointer (int x, int y)

@@ -1,7 +1,8 @@
-#include "tests/host/ForeignWindows.h"
+#include "tests/support/x11/ForeignWindows.h"
+
+#include "tests/support/x11/XlibQueries.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <vector>
@@ -10,26 +11,8 @@ namespace vk::test
 {
 namespace
 {
-Display* asDisplay (void* d)
-{
-    return static_cast<Display*> (d);
-}
-
-std::vector<Window> childrenOf (Display* display, Window window)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int numChildren = 0;
-    std::vector<Window> result;
-
-    if (XQueryTree (display, window, &root, &parent, &children, &numChildren) != 0)
-        result.assign (children, children + numChildren);
-
-    if (children != nullptr)
-        XFree (children);
-
-    return result;
-}
+using xlib::asDisplay;
+using xlib::childrenOf;
 
 bool isMapped (Display* display, Window window, XWindowAttributes& attributes)
 {
@@ -149,16 +132,7 @@ ForeignWindows::WindowId ForeignWindows::findLargestLeaf (WindowId window)
 
 juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)
 {
-    auto* d = asDisplay (display);
-    XWindowAttributes attributes {};
-
-    if (d == nullptr || window == 0 || XGetWindowAttributes (d, (Window) window, &attributes) == 0)
-        return {};
-
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates (d, (Window) window, DefaultRootWindow (d), 0, 0, &x, &y, &child);
-    return { x, y, attributes.width, attributes.height };
+    return xlib::screenBoundsOf (asDisplay (display), (Window) window);
 }
 
 void ForeignWindows::requestBounds (WindowId window, juce::Rectangle<int> bounds)

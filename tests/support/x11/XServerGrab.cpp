@@ -1,5 +1,5 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 
 #include "tests/support/MessagePump.h"
 

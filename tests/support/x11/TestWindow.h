@@ -1,11 +1,10 @@
 #pragma once
 
-#include "tests/framework/gui/X11TestWindows.h"
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/X11TestWindows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vk::pluginCore::test
+namespace vk::test
 {
 /** A window on the desktop (under Xvfb in the test run) holding the components a
     test clicks on, placed away from the corner where other window tests open theirs.
@@ -13,7 +12,7 @@ namespace vk::pluginCore::test
     errors that causes are counted for the window's life instead of ending the process. */
 class TestWindow : public juce::Component
 {
-    vk::test::x11::ErrorCounter windowManagerErrors;
+    x11::ErrorCounter windowManagerErrors;
 
 public:
     explicit TestWindow (int width = 400, int height = 300)
@@ -27,6 +26,4 @@ public:
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 };
-
-using vk::test::DesktopMouse;
-} // namespace vk::pluginCore::test
+} // namespace vk::test

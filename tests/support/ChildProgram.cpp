@@ -1,4 +1,4 @@
-#include "tests/host/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 
 #include <cerrno>
 #include <csignal>
@@ -13,6 +13,12 @@ namespace vk::test
 {
 juce::File ChildProgram::find (const juce::String& name)
 {
+    if (juce::File::isAbsolutePath (name))
+    {
+        const juce::File program (name);
+        return program.existsAsFile() && ::access (program.getFullPathName().toRawUTF8(), X_OK) == 0 ? program : juce::File();
+    }
+
     const char* path = std::getenv ("PATH");
 
     for (const auto& folder : juce::StringArray::fromTokens (path != nullptr ? path : "/usr/bin:/bin", ":", ""))
@@ -31,8 +37,7 @@ ChildProgram::~ChildProgram()
     terminate (3000);
 }
 
-bool ChildProgram::start (const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extraEnvironment,
-                          const juce::File& logFile)
+bool ChildProgram::start (const std::vector<std::string>& arguments, const Environment& changes, const juce::File& logFile)
 {
     if (pid > 0 || arguments.empty())
         return false;
@@ -41,16 +46,17 @@ bool ChildProgram::start (const std::vector<std::string>& arguments, const std::
     if (program == juce::File())
         return false;
 
-    // The environment: the test's own, with the extra variables replacing any of the same name.
+    // The environment: the test's own without the variables changed, then those given a value.
     std::vector<std::string> environment;
     for (auto** entry = environ; *entry != nullptr; ++entry)
     {
         const std::string text (*entry);
-        if (extraEnvironment.count (text.substr (0, text.find ('='))) == 0)
+        if (changes.count (text.substr (0, text.find ('='))) == 0)
             environment.push_back (text);
     }
-    for (const auto& [name, value] : extraEnvironment)
-        environment.push_back (name + "=" + value);
+    for (const auto& [name, value] : changes)
+        if (value.has_value())
+            environment.push_back (name + "=" + *value);
 
     std::vector<char*> argv, envp;
     for (const auto& a : arguments)
@@ -125,7 +131,7 @@ bool ChildProgram::terminate (int timeoutMs)
     if (! isRunning())
         return true;
 
-    ::kill (pid, SIGTERM);
+    ::kill (pid, askToEnd);
 
     if (waitForExit (timeoutMs) >= 0 || ! isRunning())
         return true;

@@ -1,6 +1,6 @@
-#include "tests/support/DesktopMouse.h"
+#include "tests/support/x11/DesktopMouse.h"
 
-#include "tests/support/XServerGrab.h"
+#include "tests/support/x11/XServerGrab.h"
 
 namespace vk::test
 {
