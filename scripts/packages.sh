@@ -10,6 +10,8 @@ NURE_PACKAGES=(
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth lilv-utils python3
+    # The formatting check (scripts/check-format.sh) needs this exact version.
+    clang-format-14
     # Real LV2 hosts for the window tests: jalv (GTK 3 and Qt 5, embedding through suil, whose
     # Qt module needs the X11 extras), a JACK server with its tools, a window manager.
     jalv libqt5x11extras5 jackd2 openbox

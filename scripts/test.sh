@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Command 2: build and run every test. Installs missing Debian packages, then:
+# Command 2: build and run every test. Installs missing Debian packages, checks the formatting
+# of the sources (scripts/check-format.sh: stops here on a difference), then:
 #  1. a release build of every deliverable and tool (VST3, LV2, Standalone, render tool,
 #     benchmarks, which are built but not run) and every test program, and runs all tests
 #     (when there is no display, under Xvfb servers of its own: one per parallel job);
@@ -12,6 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
