@@ -23,8 +23,7 @@ void planAndTransform (benchmark::State& state)
     fftwf_plan plan = nullptr;
     double planSeconds = 0.0;
 
-    vk::nure::FftwPlanCache::runWhilePlanning ([&]
-    {
+    vk::nure::FftwPlanCache::runWhilePlanning ([&] {
         fftwf_forget_wisdom();
         const auto t0 = std::chrono::steady_clock::now();
         plan = fftwf_plan_dft_r2c_1d (n, in, out, measure ? FFTW_MEASURE : FFTW_ESTIMATE);
@@ -51,7 +50,6 @@ void planAndTransform (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (planAndTransform)->ArgsProduct ({ { 8, 9, 10, 11, 12, 13 }, { 0, 1 } })->Repetitions (3)
-    ->ReportAggregatesOnly (true);
+BENCHMARK (planAndTransform)->ArgsProduct ({ { 8, 9, 10, 11, 12, 13 }, { 0, 1 } })->Repetitions (3)->ReportAggregatesOnly (true);
 
 BENCHMARK_MAIN();

@@ -21,10 +21,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <malloc.h>
+#include <mutex>
 #include <pthread.h>
 #include <random>
 #include <thread>
@@ -217,14 +217,14 @@ void pipelineThreads (benchmark::State& state)
         bool analysisDone = false, imageDone = false;
         bool imageTurn = false; // alternating: whose turn it is
 
-        const auto notify = [&]
-        {
-            { const std::lock_guard<std::mutex> lock (mutex); }
+        const auto notify = [&] {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+            }
             changed.notify_all();
         };
 
-        std::thread ana ([&]
-        {
+        std::thread ana ([&] {
             pthread_setname_np (pthread_self(), "bench-ana");
             for (int offset = 0; offset + hostBlock <= (int) audio.size(); offset += hostBlock)
             {
@@ -255,8 +255,7 @@ void pipelineThreads (benchmark::State& state)
             changed.notify_all();
         });
 
-        std::thread ima ([&]
-        {
+        std::thread ima ([&] {
             pthread_setname_np (pthread_self(), "bench-ima");
             int sincePublication = 0;
 
@@ -265,8 +264,7 @@ void pipelineThreads (benchmark::State& state)
                 int ready = 0;
                 {
                     std::unique_lock<std::mutex> lock (mutex);
-                    changed.wait (lock, [&]
-                    {
+                    changed.wait (lock, [&] {
                         ready = analysis.getNumFramesReady();
                         return analysisDone || (ready > 0 && (concurrent || imageTurn));
                     });

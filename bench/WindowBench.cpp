@@ -3,9 +3,9 @@
 // time measured while the picture moves. Needs a display (DISPLAY).
 #include "bench/BenchSignals.h"
 #include "editor/AudioPluginAudioProcessorEditor.h"
+#include "framework/GlobalSettingsIDs.h"
 #include "plugin/PluginEditorFactory.h"
 #include "processor/Params.h"
-#include "framework/GlobalSettingsIDs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +105,9 @@ void BM_LiveWindow (benchmark::State& state)
     editor->setVisible (true);
 
     auto& view = dynamic_cast<vk::nure::AudioPluginAudioProcessorEditor&> (*editor)
-                     .getMainComponent().getSpectrogramContainer().getSpectrogram();
+                     .getMainComponent()
+                     .getSpectrogramContainer()
+                     .getSpectrogram();
 
     auto* mm = juce::MessageManager::getInstance();
     mm->runDispatchLoopUntil (1500); // settle: window mapped, "ima" running, first pictures out

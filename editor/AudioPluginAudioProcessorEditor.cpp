@@ -1,10 +1,10 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "processor/Params.h"
 #include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
+#include "processor/Params.h"
 
 namespace vk::nure
 {
@@ -30,11 +30,10 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
 {
     addAndMakeVisible (mainComponent);
 
-    colourMapAttachment = processor.createParameterAttachment (ParameterIDs::colourMap.getParamID(), [this] (float v)
-                                                               {
-                                                                   colourMapIndex = EngineSettings::colourMapIndexForChoice (v);
-                                                                   applyColourMap();
-                                                               });
+    colourMapAttachment = processor.createParameterAttachment (ParameterIDs::colourMap.getParamID(), [this] (float v) {
+        colourMapIndex = EngineSettings::colourMapIndexForChoice (v);
+        applyColourMap();
+    });
 
     hiDPIParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (ParameterIDs::hiDPI.getParamID()));
     hiDPIAttachment = processor.createParameterAttachment (ParameterIDs::hiDPI.getParamID(), [this] (float) { updateHiDPI(); });

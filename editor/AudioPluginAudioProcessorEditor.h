@@ -2,9 +2,9 @@
 
 #include "editor/MainComponent.h"
 #include "editor/look/PluginDefaultLookAndFeel.h"
-#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/gui/PluginEditor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "editor/MainComponent.h"
 
 #include "editor/look/Icons.h"
-#include "processor/Params.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
+#include "processor/Params.h"
 
 namespace vk::nure
 {
@@ -31,8 +31,7 @@ MainComponent::MainComponent (pluginCore::PluginEditor& editor, AudioPluginAudio
     addAndMakeVisible (spectrogramContainer);
 
     sideBar.onAboutClicked = [this] { about.setVisible (true); };
-    sideBar.onSettingsToggled = [this] (bool on)
-    {
+    sideBar.onSettingsToggled = [this] (bool on) {
         settingsShown = on;
         settings.setVisible (on);
         resized();

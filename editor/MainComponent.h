@@ -4,10 +4,10 @@
 #include "editor/panels/SettingsComponent.h"
 #include "editor/panels/SideBarComponent.h"
 #include "editor/view/SpectrogramContainer.h"
-#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/gui/PluginEditor.h"
 #include "framework/gui/PluginToggleControl.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -5,7 +5,7 @@
 // The plain rules round as the vector code does: no product is fused with a sum
 // behind its back (where the processor can fuse, the compiler otherwise may).
 #if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("fp-contract=off")
+#pragma GCC optimize("fp-contract=off")
 #endif
 
 #include <cmath>
@@ -13,9 +13,9 @@
 #include <limits>
 
 #if defined(__x86_64__) || defined(_M_X64)
- #define NURE_ANALYSIS_X86 1
+#define NURE_ANALYSIS_X86 1
 #else
- #define NURE_ANALYSIS_X86 0
+#define NURE_ANALYSIS_X86 0
 #endif
 
 namespace vk::nure
@@ -113,7 +113,7 @@ __attribute__ ((target ("avx2"))) void multiplyAvx2 (const float* x, const float
 }
 
 __attribute__ ((target ("avx2"))) void multiplyThreeAvx2 (const float* x, const float* w0, const float* w1, const float* w2,
-                                                           float* out0, float* out1, float* out2, int n) noexcept
+                                                          float* out0, float* out1, float* out2, int n) noexcept
 {
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
@@ -124,7 +124,7 @@ __attribute__ ((target ("avx512f"))) void multiplyAvx512 (const float* x, const 
 }
 
 __attribute__ ((target ("avx512f"))) void multiplyThreeAvx512 (const float* x, const float* w0, const float* w1, const float* w2,
-                                                                float* out0, float* out1, float* out2, int n) noexcept
+                                                               float* out0, float* out1, float* out2, int n) noexcept
 {
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
@@ -146,33 +146,33 @@ bool hasAvx512() noexcept
 
 void AnalysisKernels::averageTwo (const float* a, const float* b, float scale, float* out, int n) noexcept
 {
-   #if NURE_ANALYSIS_X86
+#if NURE_ANALYSIS_X86
     if (hasAvx2())
         return averageAvx2 (a, b, scale, out, n);
-   #endif
+#endif
     average (a, b, scale, out, n);
 }
 
 void AnalysisKernels::applyWindow (const float* x, const float* w, float* out, int n) noexcept
 {
-   #if NURE_ANALYSIS_X86
+#if NURE_ANALYSIS_X86
     if (hasAvx512())
         return multiplyAvx512 (x, w, out, n);
     if (hasAvx2())
         return multiplyAvx2 (x, w, out, n);
-   #endif
+#endif
     multiply (x, w, out, n);
 }
 
 void AnalysisKernels::applyWindows (const float* x, const float* w0, const float* w1, const float* w2,
                                     float* out0, float* out1, float* out2, int n) noexcept
 {
-   #if NURE_ANALYSIS_X86
+#if NURE_ANALYSIS_X86
     if (hasAvx512())
         return multiplyThreeAvx512 (x, w0, w1, w2, out0, out1, out2, n);
     if (hasAvx2())
         return multiplyThreeAvx2 (x, w0, w1, w2, out0, out1, out2, n);
-   #endif
+#endif
     multiplyThree (x, w0, w1, w2, out0, out1, out2, n);
 }
 

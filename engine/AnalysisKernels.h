@@ -24,9 +24,9 @@ public:
         const float* spectrum = nullptr;
         const float* derivativeSpectrum = nullptr;
         const float* timeWeightedSpectrum = nullptr;
-        int fftSize = 0;          ///< N; the frame has N / 2 + 1 bins
-        float floorGain = 0.0f;   ///< bins at or below it get magnitude 0
-        float sampleRate = 0.0f;  ///< for the frequency offsets in Hz
+        int fftSize = 0;         ///< N; the frame has N / 2 + 1 bins
+        float floorGain = 0.0f;  ///< bins at or below it get magnitude 0
+        float sampleRate = 0.0f; ///< for the frequency offsets in Hz
         float* magnitudes = nullptr;
         float* timeOffsets = nullptr;      ///< reassigned bins only
         float* frequencyOffsets = nullptr; ///< reassigned bins only

@@ -9,7 +9,7 @@ namespace vk::nure
 struct AnalysisRhythm
 {
     int samplesPerColumn = 0;
-    int hopSize = 0;         ///< 0 or less: no analysis
+    int hopSize = 0; ///< 0 or less: no analysis
     int framesPerColumn = 1;
 
     /** Any thread (pure function).

@@ -37,11 +37,11 @@ bool BinRowSteps::sameLayout (const Layout& l) const noexcept
     // A scale's tables follow from its range alone, so equal ranges mean equal
     // rows. (The scale of the last layout may be gone: only its values are kept.)
     return valid && l.scale != nullptr && currentHasScale
-        && l.scale->minFrequency == currentMin && l.scale->maxFrequency == currentMax
-        && l.scale->tableSize == currentTableSize
-        && l.scaleType == current.scaleType && l.fftSize == current.fftSize
-        && l.sampleRate == current.sampleRate && l.bins == current.bins && l.binHz == current.binHz
-        && l.lowHz == current.lowHz && l.highHz == current.highHz && l.lastRow == current.lastRow;
+           && l.scale->minFrequency == currentMin && l.scale->maxFrequency == currentMax
+           && l.scale->tableSize == currentTableSize
+           && l.scaleType == current.scaleType && l.fftSize == current.fftSize
+           && l.sampleRate == current.sampleRate && l.bins == current.bins && l.binHz == current.binHz
+           && l.lowHz == current.lowHz && l.highHz == current.highHz && l.lastRow == current.lastRow;
 }
 
 void BinRowSteps::updateCellOrder (const Layout& layout)

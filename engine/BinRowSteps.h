@@ -45,10 +45,10 @@ public:
         const float* centres = nullptr; ///< centre frequency of every bin, for fftSize and sampleRate
         int fftSize = 0;
         double sampleRate = 0.0;
-        int bins = 0;                   ///< bins 0 .. bins - 1 (bin 0 is never placed)
+        int bins = 0; ///< bins 0 .. bins - 1 (bin 0 is never placed)
         float binHz = 0.0f;
         float lowHz = 0.0f, highHz = 0.0f;
-        float lastRow = 0.0f;           ///< h - 1
+        float lastRow = 0.0f; ///< h - 1
     };
 
     /** Brings the steps up to date for this layout (nothing to do when it is the last one). */

@@ -29,9 +29,9 @@ public:
         SpectralFrameView frame;
         std::shared_ptr<const FrequencyScale::State> scale;
         int scaleType = 0;
-        int height = 0;      ///< ring height h
-        int rows = 0;        ///< rows written (0 .. rows - 1)
-        float binHz = 0.0f;  ///< sample rate / N
+        int height = 0;     ///< ring height h
+        int rows = 0;       ///< rows written (0 .. rows - 1)
+        float binHz = 0.0f; ///< sample rate / N
         const LevelCodeTable* levels = nullptr;
         LevelCodeTable::Code* out = nullptr;
     };
@@ -46,6 +46,6 @@ private:
     float binHz = 0.0f;
     std::vector<int> lowBin, highBin; // usableBins stands for "reads 0"
     std::vector<float> lowWeight, highWeight;
-    std::vector<float> magnitudes;    // the frame's magnitudes and a trailing 0
+    std::vector<float> magnitudes; // the frame's magnitudes and a trailing 0
 };
 } // namespace vk::nure

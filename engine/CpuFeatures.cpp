@@ -13,10 +13,9 @@ struct Features
 
 const Features& getFeatures() noexcept
 {
-    static const Features features = []
-    {
+    static const Features features = [] {
         Features f;
-       #if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64)
         // SSE2 is part of x86-64; the wider kernels also fuse where an estimate is
         // written fused, so they need FMA as well (every processor with AVX-512 has it).
         f.sse2 = true;
@@ -24,7 +23,7 @@ const Features& getFeatures() noexcept
         f.avx2 = fma && __builtin_cpu_supports ("avx2");
         f.avx512 = fma && __builtin_cpu_supports ("avx512f");
         f.prefetchForWriting = __builtin_cpu_supports ("prfchw");
-       #endif
+#endif
         return f;
     }();
 
@@ -38,9 +37,9 @@ bool CpuFeatures::isAvailable (VectorImplementation implementation) noexcept
 
     switch (implementation)
     {
-        case VectorImplementation::plain:  return true;
-        case VectorImplementation::sse2:   return f.sse2;
-        case VectorImplementation::avx2:   return f.avx2;
+        case VectorImplementation::plain: return true;
+        case VectorImplementation::sse2: return f.sse2;
+        case VectorImplementation::avx2: return f.avx2;
         case VectorImplementation::avx512: return f.avx512;
     }
 

@@ -32,19 +32,19 @@ struct EngineSettings
         a switch as 0 or 1, dB, percent), with their defaults. */
     struct Parameters
     {
-        float mode = 1.0f;       ///< 0 Classic, 1 Enhanced
-        float fftSize = 3.0f;    ///< choice index: 0..5 select 256..8192, the empty choices 6..9 select 8192
-        float hiDPI = 0.0f;      ///< 0 "Normal", 1 "2x"
-        float freeze = 0.0f;     ///< on at 0.5 and above
-        float drawMode = 0.0f;   ///< 0 Static, 1 Scroll
-        float floor = -100.0f;   ///< dB
-        float ceiling = 0.0f;    ///< dB
-        float minFreq = 0.0f;    ///< percent of the Nyquist frequency
-        float maxFreq = 100.0f;  ///< percent of the Nyquist frequency
-        float speed = 60.0f;     ///< percent
-        float ruler = 0.0f;      ///< the window's frequency ruler
-        float freqScale = 1.0f;  ///< 0 Linear, 1 Log (the empty choices 2..5 give Linear)
-        float colourMap = 0.0f;  ///< choice index 0..127: maps 0..45, the empty choices show map 0
+        float mode = 1.0f;      ///< 0 Classic, 1 Enhanced
+        float fftSize = 3.0f;   ///< choice index: 0..5 select 256..8192, the empty choices 6..9 select 8192
+        float hiDPI = 0.0f;     ///< 0 "Normal", 1 "2x"
+        float freeze = 0.0f;    ///< on at 0.5 and above
+        float drawMode = 0.0f;  ///< 0 Static, 1 Scroll
+        float floor = -100.0f;  ///< dB
+        float ceiling = 0.0f;   ///< dB
+        float minFreq = 0.0f;   ///< percent of the Nyquist frequency
+        float maxFreq = 100.0f; ///< percent of the Nyquist frequency
+        float speed = 60.0f;    ///< percent
+        float ruler = 0.0f;     ///< the window's frequency ruler
+        float freqScale = 1.0f; ///< 0 Linear, 1 Log (the empty choices 2..5 give Linear)
+        float colourMap = 0.0f; ///< choice index 0..127: maps 0..45, the empty choices show map 0
     };
 
     // "ana", from the audio thread
@@ -58,10 +58,10 @@ struct EngineSettings
 
     // "ima"
     bool scroll = false;
-    int scaleType = 1;            ///< FrequencyScale::ScaleType
-    float floorDb = -100.0f;      ///< as set, not ordered against the ceiling
+    int scaleType = 1;       ///< FrequencyScale::ScaleType
+    float floorDb = -100.0f; ///< as set, not ordered against the ceiling
     float ceilingDb = 0.0f;
-    float minFrequency = 0.0f;    ///< fractions of the Nyquist frequency
+    float minFrequency = 0.0f; ///< fractions of the Nyquist frequency
     float maxFrequency = 1.0f;
     int colourMapIndex = 0;
 

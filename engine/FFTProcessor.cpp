@@ -12,7 +12,7 @@
 #include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
- #include <immintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vk::nure
@@ -21,9 +21,9 @@ namespace
 {
 inline void cpuPause() noexcept
 {
-   #if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
-   #endif
+#endif
 }
 } // namespace
 
@@ -76,8 +76,7 @@ void FFTProcessor::prepareToPlay (double newSampleRate)
     sampleRate.store (newSampleRate);
 
     std::weak_ptr<Alive> weak = aliveToken;
-    juce::MessageManager::callAsync ([weak]
-    {
+    juce::MessageManager::callAsync ([weak] {
         if (auto alive = weak.lock())
         {
             auto* self = alive->owner;
@@ -138,8 +137,7 @@ void FFTProcessor::pushAveragedSamples (const float* const* channels, int numCha
     }
 
     const float scale = 1.0f / (float) numChannels;
-    sampleFifo.pushRunsOverwritingOldest (count, [channels, numChannels, scale] (float* dest, int offset, int n)
-    {
+    sampleFifo.pushRunsOverwritingOldest (count, [channels, numChannels, scale] (float* dest, int offset, int n) {
         const float* a = channels[0] + offset;
         const float* b = channels[1] + offset;
 

@@ -53,12 +53,12 @@ public:
     /** Message thread: called with the new rate after a sample-rate change. */
     std::function<void (double)> onSampleRateChanged;
 
-    std::atomic<bool> freeze { false };     ///< audio thread writes; while set, nothing is queued
-    std::atomic<bool> enhanced { false };   ///< audio thread writes; "ana" reads once per hop
-    std::atomic<float> floorGain { 0.0f };  ///< message thread writes; bins at or below it get magnitude 0
+    std::atomic<bool> freeze { false };    ///< audio thread writes; while set, nothing is queued
+    std::atomic<bool> enhanced { false };  ///< audio thread writes; "ana" reads once per hop
+    std::atomic<float> floorGain { 0.0f }; ///< message thread writes; bins at or below it get magnitude 0
     std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> hopSize { 0 };         ///< message thread writes; 0 means no analysis
-    std::atomic<int> fftSize { 0 };         ///< N in use; "ana" writes
+    std::atomic<int> hopSize { 0 }; ///< message thread writes; 0 means no analysis
+    std::atomic<int> fftSize { 0 }; ///< N in use; "ana" writes
 
     //==============================================================================
     /** Thread that prepares the processor (host's choice), only with a rate above 0.
@@ -152,8 +152,8 @@ private:
     };
 
     std::atomic<int> settingsLock { 0 };
-    AnalysisSettings pendingSettings;  // guarded by settingsLock
-    AnalysisSettings currentSettings;  // "ana" only
+    AnalysisSettings pendingSettings; // guarded by settingsLock
+    AnalysisSettings currentSettings; // "ana" only
     std::atomic<int> currentWindowLength { 512 };
     std::atomic<bool> requestPending { false }; // a window length was requested and not applied yet
 

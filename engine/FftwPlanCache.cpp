@@ -83,8 +83,7 @@ FftwPlanCache::~FftwPlanCache()
 // As early as this module can: when it is loaded, FFTW's planner lock is
 // installed, before anything of ours (or of the host's, as far as it is up to
 // us) plans a transform.
-[[maybe_unused]] static const bool plannerMadeSafeAtLoad = []
-{
+[[maybe_unused]] static const bool plannerMadeSafeAtLoad = [] {
     FftwPlanCache::runWhilePlanning ([] {});
     return true;
 }();

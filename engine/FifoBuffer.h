@@ -204,8 +204,7 @@ public:
         if (items == nullptr)
             return;
 
-        pushRunsOverwritingOldest (n, [items] (T* dest, int offset, int count)
-        {
+        pushRunsOverwritingOldest (n, [items] (T* dest, int offset, int count) {
             std::copy (items + offset, items + offset + count, dest);
         });
     }

@@ -224,10 +224,8 @@ void FrequencyScale::removeListener (Listener* listener)
     // No new call to it can start now; one running on another thread is waited for (a call
     // running on this thread is the caller itself, removing its own listener).
     const auto self = std::this_thread::get_id();
-    callFinished.wait (lock, [this, listener, self]
-    {
-        return std::none_of (runningCalls.begin(), runningCalls.end(), [listener, self] (const auto& call)
-        {
+    callFinished.wait (lock, [this, listener, self] {
+        return std::none_of (runningCalls.begin(), runningCalls.end(), [listener, self] (const auto& call) {
             return call.first == listener && call.second != self;
         });
     });

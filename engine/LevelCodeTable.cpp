@@ -1,8 +1,8 @@
 #include "engine/LevelCodeTable.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <algorithm>
 #include <limits>
 
 namespace vk::nure

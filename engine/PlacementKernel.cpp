@@ -3,14 +3,14 @@
 // The plain rule rounds as the vector code does: no product is fused with a sum
 // behind its back.
 #if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC optimize ("fp-contract=off")
+#pragma GCC optimize("fp-contract=off")
 #endif
 
 #if defined(__x86_64__) || defined(_M_X64)
- #include <immintrin.h>
- #define NURE_PLACEMENT_X86 1
+#include <immintrin.h>
+#define NURE_PLACEMENT_X86 1
 #else
- #define NURE_PLACEMENT_X86 0
+#define NURE_PLACEMENT_X86 0
 #endif
 
 namespace vk::nure
@@ -22,11 +22,11 @@ namespace
     that fit an int. */
 inline int roundFloatToInt (float value) noexcept
 {
-   #if NURE_PLACEMENT_X86
+#if NURE_PLACEMENT_X86
     return _mm_cvtss_si32 (_mm_set_ss (value));
-   #else
+#else
     return juce::roundToInt (value);
-   #endif
+#endif
 }
 } // namespace
 

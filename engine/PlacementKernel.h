@@ -73,6 +73,5 @@ struct PlacementKernel
 
     /** One bin, as the vector code treats it (listed only when placed). */
     void updateFor (int j) noexcept;
-
 };
 } // namespace vk::nure

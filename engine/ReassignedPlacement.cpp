@@ -161,8 +161,8 @@ void ReassignedPlacement::setUpKernel (PlacementKernel& k, const Job& job)
     k.bins = bins;
     k.spare = slotCount * rows;
     k.table = job.scaleType == FrequencyScale::linear        ? scale.linearTable.data()
-            : job.scaleType == FrequencyScale::logarithmic ? scale.logTable.data()
-                                                            : nullptr;
+              : job.scaleType == FrequencyScale::logarithmic ? scale.logTable.data()
+                                                             : nullptr;
     k.scaleLow = scale.minFrequency;
     k.lastPoint = (float) (scale.tableSize - 1);
     k.tableStep = k.lastPoint / (scale.maxFrequency - scale.minFrequency);
@@ -177,7 +177,7 @@ void ReassignedPlacement::listPlacements (PlacementKernel& k, const Job& job, Im
 {
     const auto& scale = *job.scale;
     const auto tablesUsable = k.table != nullptr && k.buckets != nullptr
-                           && scale.maxFrequency > scale.minFrequency && scale.tableSize >= 2;
+                              && scale.maxFrequency > scale.minFrequency && scale.tableSize >= 2;
     int j = 1;
 
     const auto* const kernels = tablesUsable ? VectorKernels::find (implementation) : nullptr;
@@ -224,8 +224,7 @@ void ReassignedPlacement::applyPlacements (const PlacementKernel& k) noexcept
 {
     auto* __restrict cells = values.data();
     const auto* __restrict list = k.placements;
-    const auto update = [cells] (std::uint32_t p)
-    {
+    const auto update = [cells] (std::uint32_t p) {
         auto& value = cells[p & PlacementKernel::cellMask];
         value = std::max (value, (Code) (p >> PlacementKernel::cellBits));
     };

@@ -46,14 +46,14 @@ public:
 
     struct Job
     {
-        SpectralFrameView frame;             ///< an Enhanced frame, offsets included
+        SpectralFrameView frame; ///< an Enhanced frame, offsets included
         const FrequencyScale::State* scale = nullptr;
         int scaleType = 0;
         const LevelCodeTable* levels = nullptr;
-        const float* binCentres = nullptr;   ///< centre frequency of every bin, Hz
-        float binHz = 0.0f;                  ///< rate / N
-        float lowHz = 0.0f, highHz = 0.0f;   ///< the shown range
-        int height = 0;                      ///< ring height h
+        const float* binCentres = nullptr; ///< centre frequency of every bin, Hz
+        float binHz = 0.0f;                ///< rate / N
+        float lowHz = 0.0f, highHz = 0.0f; ///< the shown range
+        int height = 0;                    ///< ring height h
     };
 
     /** Drops everything pending (the slots start again empty). */

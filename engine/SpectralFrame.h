@@ -20,11 +20,11 @@ struct SpectralBin
 struct SpectralFrame
 {
     std::vector<SpectralBin> bins;
-    int fftSize = 0;          ///< N, the transform length
-    int windowLength = 0;     ///< L, the analysis window length in samples
-    int hopSize = 0;          ///< samples between this frame and the previous one
-    double sampleRate = 0.0;  ///< rate of the analysed signal in Hz
-    bool enhanced = false;    ///< the offsets were computed (mode "Enhanced")
+    int fftSize = 0;         ///< N, the transform length
+    int windowLength = 0;    ///< L, the analysis window length in samples
+    int hopSize = 0;         ///< samples between this frame and the previous one
+    double sampleRate = 0.0; ///< rate of the analysed signal in Hz
+    bool enhanced = false;   ///< the offsets were computed (mode "Enhanced")
 
     int getNumBins() const noexcept { return (int) bins.size(); }
 };

@@ -11,11 +11,11 @@ namespace vk::nure
 struct SpectralFrameView
 {
     int numBins = 0;
-    int fftSize = 0;          ///< N, the transform length
-    int windowLength = 0;     ///< L, the analysis window length in samples
-    int hopSize = 0;          ///< samples between this frame and the previous one
-    double sampleRate = 0.0;  ///< rate of the analysed signal in Hz
-    bool enhanced = false;    ///< mode "Enhanced": the offsets were computed
+    int fftSize = 0;         ///< N, the transform length
+    int windowLength = 0;    ///< L, the analysis window length in samples
+    int hopSize = 0;         ///< samples between this frame and the previous one
+    double sampleRate = 0.0; ///< rate of the analysed signal in Hz
+    bool enhanced = false;   ///< mode "Enhanced": the offsets were computed
 
     const float* magnitudes = nullptr;       ///< linear magnitude per bin
     const float* timeOffsets = nullptr;      ///< samples from the window centre, or null

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #if defined(__linux__)
- #include <sys/mman.h>
+#include <sys/mman.h>
 #endif
 
 #if defined(__x86_64__) || defined(_M_X64)
- #include <immintrin.h>
- #define NURE_IMAGE_X86 1
+#include <immintrin.h>
+#define NURE_IMAGE_X86 1
 #else
- #define NURE_IMAGE_X86 0
+#define NURE_IMAGE_X86 0
 #endif
 
 namespace vk::nure
@@ -177,7 +177,7 @@ __attribute__ ((target ("avx2"))) inline void copyBlock4 (const juce::PixelARGB*
     written) well ahead, where the processor can. */
 template <int bytesPerPixel, bool prefetchRows>
 __attribute__ ((target ("avx2,prfchw"))) void copyColumnsAvx2 (const juce::PixelARGB* const* columns, int count, int rows,
-                                                                 juce::uint8* out, size_t outStride) noexcept
+                                                               juce::uint8* out, size_t outStride) noexcept
 {
     constexpr int rowsAhead = 32, columnRowsAhead = 128;
     const auto rowBytes = (size_t) count * bytesPerPixel;
@@ -245,7 +245,7 @@ void SpectrogramImage::copyColumnsToRows (int sourceX, juce::uint8* out, size_t 
         for (int i = 0; i < bandWidth; ++i)
             columns[i] = getColumn (sourceX + band + i);
 
-       #if NURE_IMAGE_X86
+#if NURE_IMAGE_X86
         if (bandWidth >= 4 && CpuFeatures::isAvailable (VectorImplementation::avx2))
         {
             if (CpuFeatures::hasPrefetchForWriting())
@@ -254,7 +254,7 @@ void SpectrogramImage::copyColumnsToRows (int sourceX, juce::uint8* out, size_t 
                 copyColumnsAvx2<bytesPerPixel, false> (columns, bandWidth, rows, bandOut, outStride);
             continue;
         }
-       #endif
+#endif
 
         for (int y = 0; y < rows; ++y)
             copyRow<bytesPerPixel> (columns, y, bandWidth, bandOut + (size_t) y * outStride);
@@ -288,7 +288,7 @@ void SpectrogramImage::copyColumnsTo (int sourceX, juce::Image& destination, int
 
 void SpectrogramImage::adviseLargePages (juce::Image& image)
 {
-   #if defined(__linux__) && defined(MADV_HUGEPAGE)
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (! image.isValid())
         return;
 
@@ -301,9 +301,9 @@ void SpectrogramImage::adviseLargePages (juce::Image& image)
 
     if (last > first)
         madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE); // advice only: a refusal changes nothing
-   #else
+#else
     juce::ignoreUnused (image);
-   #endif
+#endif
 }
 
 juce::Image SpectrogramImage::toImage() const

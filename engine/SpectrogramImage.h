@@ -49,7 +49,6 @@ public:
         (3 bytes per pixel, or 4 as PaddedRGBImageType makes them). */
     void copyColumnsTo (int sourceX, juce::Image& destination, int destX, int count) const;
 
-
     /** The whole ring as an ordinary ARGB image (column x, row y), for inspection. */
     juce::Image toImage() const;
 

@@ -116,8 +116,7 @@ void SpectrogramImageBuilder::processPass()
     {
         // Each frame is drawn where it lies in the queue, then released.
         bool claimed = false;
-        runPass (n, [this, &claimed] (SpectralFrameView& view)
-        {
+        runPass (n, [this, &claimed] (SpectralFrameView& view) {
             if (claimed)
                 fftProcessor.releaseFrame();
 
@@ -149,8 +148,7 @@ void SpectrogramImageBuilder::processFrames (const SpectralFrame* frames, int nu
         return;
 
     int next = 0;
-    runPass (numFrames, [&] (SpectralFrameView& view)
-    {
+    runPass (numFrames, [&] (SpectralFrameView& view) {
         if (next >= numFrames)
             return false;
 

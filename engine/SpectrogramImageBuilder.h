@@ -173,18 +173,18 @@ private:
     LevelCodeTable levels;
     ClassicColumnRenderer classic;
     ReassignedPlacement placement;
-    std::vector<Code> accumulator;       // running maximum of the unfinished column
-    int columnHeight = 0;                // row count of the pending columns
-    std::vector<float> binCentres;       // centre frequency of every bin, in Hz
+    std::vector<Code> accumulator; // running maximum of the unfinished column
+    int columnHeight = 0;          // row count of the pending columns
+    std::vector<float> binCentres; // centre frequency of every bin, in Hz
     int binCentresFftSize = 0;
     double binCentresRate = 0.0;
-    std::vector<float> frameValues;      // a SpectralFrame laid out as a view
+    std::vector<float> frameValues; // a SpectralFrame laid out as a view
 
     // The colours of the current pass, checked when its first column is written.
     SpectrogramRing::Palette palette;
     std::shared_ptr<ColourMap> paletteMap; // the map the palette was made from
-    bool paletteInverted = false;           // its zero colour is the map's last one
-    bool paletteReady = false;              // checked in this pass
+    bool paletteInverted = false;          // its zero colour is the map's last one
+    bool paletteReady = false;             // checked in this pass
     const juce::Colour backgroundColour { juce::Colours::black };
 
     mutable std::mutex colourMapLock; // held only to copy or swap the pointer

@@ -18,16 +18,16 @@ public:
     struct Options
     {
         double sampleRate = 48000.0;
-        int width = 800;  ///< view size; the image is twice as large with hiDPI
+        int width = 800; ///< view size; the image is twice as large with hiDPI
         int height = 480;
         bool enhanced = true;
-        int fftSize = 2048;       ///< 256 .. 8192, a power of two
-        int scaleType = 1;        ///< 0 linear, 1 logarithmic
-        bool scroll = false;      ///< draw mode "Scroll" (else "Static")
-        float speed = 60.0f;      ///< 0 .. 100
+        int fftSize = 2048;  ///< 256 .. 8192, a power of two
+        int scaleType = 1;   ///< 0 linear, 1 logarithmic
+        bool scroll = false; ///< draw mode "Scroll" (else "Static")
+        float speed = 60.0f; ///< 0 .. 100
         float floorDb = -100.0f;
         float ceilingDb = 0.0f;
-        float minFreqPercent = 0.0f;   ///< of the Nyquist frequency
+        float minFreqPercent = 0.0f; ///< of the Nyquist frequency
         float maxFreqPercent = 100.0f;
         int mapIndex = 0;
         bool hiDPI = false;

@@ -190,7 +190,7 @@ void SpectrogramRing::writeColumn (const Code* codes, const Palette& palette) no
 bool SpectrogramRing::hasUnpublishedPicture() const noexcept
 {
     return image.isValid()
-        && (publishedSequence != nextColumnSequence || publishedGeneration != ringGeneration);
+           && (publishedSequence != nextColumnSequence || publishedGeneration != ringGeneration);
 }
 
 void SpectrogramRing::publish (ImageTripleBuffer& buffer)

@@ -1,9 +1,9 @@
 #pragma once
 
 #if defined(__x86_64__) || defined(_M_X64)
- #include <immintrin.h>
+#include <immintrin.h>
 
- #include <cstdint>
+#include <cstdint>
 
 namespace vk::nure::batch
 {
@@ -32,8 +32,11 @@ struct Sse2
     static constexpr bool streams = false;
     static constexpr bool prefetches = false;
 
-   #define OP NURE_BATCH_OP ("sse2")
-    OP F broadcast (float v) noexcept { return _mm_set1_ps (v); }
+#define OP NURE_BATCH_OP ("sse2")
+    OP F broadcast (float v) noexcept
+    {
+        return _mm_set1_ps (v);
+    }
     OP I broadcast (std::int32_t v) noexcept { return _mm_set1_epi32 (v); }
     OP F zero() noexcept { return _mm_setzero_ps(); }
     OP I zeroInt() noexcept { return _mm_setzero_si128(); }
@@ -146,7 +149,7 @@ struct Sse2
         static_assert (! stream);
         _mm_storeu_ps (destination, values);
     }
-   #undef OP
+#undef OP
 };
 
 //==============================================================================
@@ -162,8 +165,11 @@ struct Avx2
     static constexpr bool streams = true;
     static constexpr bool prefetches = false;
 
-   #define OP NURE_BATCH_OP ("avx2,fma")
-    OP F broadcast (float v) noexcept { return _mm256_set1_ps (v); }
+#define OP NURE_BATCH_OP ("avx2,fma")
+    OP F broadcast (float v) noexcept
+    {
+        return _mm256_set1_ps (v);
+    }
     OP I broadcast (std::int32_t v) noexcept { return _mm256_set1_epi32 (v); }
     OP F zero() noexcept { return _mm256_setzero_ps(); }
     OP I zeroInt() noexcept { return _mm256_setzero_si256(); }
@@ -282,15 +288,15 @@ struct Avx2
         else
             _mm256_storeu_ps (destination, inOrder);
     }
-   #undef OP
+#undef OP
 };
 
 //==============================================================================
 // GCC 12's AVX-512 intrinsics start many results from a deliberately undefined
 // vector, which its own flow analysis then reports as maybe used uninitialised.
 #if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 struct Avx512
@@ -305,8 +311,11 @@ struct Avx512
     static constexpr bool streams = true;
     static constexpr bool prefetches = true;
 
-   #define OP NURE_BATCH_OP ("avx512f,fma")
-    OP F broadcast (float v) noexcept { return _mm512_set1_ps (v); }
+#define OP NURE_BATCH_OP ("avx512f,fma")
+    OP F broadcast (float v) noexcept
+    {
+        return _mm512_set1_ps (v);
+    }
     OP I broadcast (std::int32_t v) noexcept { return _mm512_set1_epi32 (v); }
     OP F zero() noexcept { return _mm512_setzero_ps(); }
     OP I zeroInt() noexcept { return _mm512_setzero_si512(); }
@@ -408,11 +417,11 @@ struct Avx512
         else
             _mm512_storeu_ps (destination, values);
     }
-   #undef OP
+#undef OP
 };
 
 #if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic pop
+#pragma GCC diagnostic pop
 #endif
 
 #undef NURE_BATCH_OP

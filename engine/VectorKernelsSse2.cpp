@@ -2,26 +2,26 @@
 #include "engine/VectorKernels.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
- // Every header the kernels need first: only the kernels themselves are built for this instruction set.
- #include "engine/BinRowSteps.h"
- #include "engine/VectorBatch.h"
+// Every header the kernels need first: only the kernels themselves are built for this instruction set.
+#include "engine/BinRowSteps.h"
+#include "engine/VectorBatch.h"
 
- #include <algorithm>
- #include <cstdint>
- #include <limits>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
- // The vector code rounds as the plain rules do: no product is fused with a sum
- // behind its back (a fused operation written out, as in an estimate, stays fused).
- #pragma GCC optimize ("fp-contract=off")
- #pragma GCC push_options
- #pragma GCC target ("sse2")
+// The vector code rounds as the plain rules do: no product is fused with a sum
+// behind its back (a fused operation written out, as in an estimate, stays fused).
+#pragma GCC optimize("fp-contract=off")
+#pragma GCC push_options
+#pragma GCC target("sse2")
 
- #include "engine/VectorKernelBodies.h"
+#include "engine/VectorKernelBodies.h"
 
 namespace vk::nure
 {
 const VectorKernels VectorKernels::sse2 = kernelsFor<batch::Sse2>();
 } // namespace vk::nure
 
- #pragma GCC pop_options
+#pragma GCC pop_options
 #endif

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <semaphore.h>
+#include <semaphore.h>
 #endif
 
 namespace vk::nure
@@ -28,11 +28,11 @@ public:
     bool wait (int timeoutMs) noexcept;
 
 private:
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     sem_t semaphore;
-   #else
+#else
     juce::WaitableEvent event;
-   #endif
+#endif
 
     JUCE_DECLARE_NON_COPYABLE (WakeEvent)
 };

@@ -5,8 +5,7 @@ namespace vk::pluginCore
 juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (int numDecimals)
 {
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([numDecimals] (float value, int maximumStringLength)
-        {
+        .withStringFromValueFunction ([numDecimals] (float value, int maximumStringLength) {
             if (numDecimals == 0)
                 return juce::String (juce::roundToInt (value));
 
@@ -15,8 +14,7 @@ juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (in
                                      : numDecimals;
             return juce::String (value, decimals);
         })
-        .withValueFromStringFunction ([] (const juce::String& text)
-        {
+        .withValueFromStringFunction ([] (const juce::String& text) {
             return text.getFloatValue();
         });
 }

@@ -81,12 +81,13 @@ bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const j
     if (temporary.getFile().getSize() != (juce::int64) numBytes)
         return false;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return temporary.overwriteTargetFileWithTemporary();
-   #else
+#else
     // rename() replaces the destination in one step: a reader sees the old or the new file.
     return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        destination.getFullPathName().toRawUTF8()) == 0;
-   #endif
+                        destination.getFullPathName().toRawUTF8())
+           == 0;
+#endif
 }
 } // namespace vk::pluginCore

@@ -21,6 +21,6 @@ bool approximatelyEqual (Type a, Type b) noexcept
 
     const auto diff = std::abs (a - b);
     return diff <= std::numeric_limits<Type>::min()
-        || diff <= std::numeric_limits<Type>::epsilon() * std::max (std::abs (a), std::abs (b));
+           || diff <= std::numeric_limits<Type>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 } // namespace vk::pluginCore

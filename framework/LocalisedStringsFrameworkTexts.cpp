@@ -78,7 +78,8 @@ countries: [fr]
 const char* const spanishText = "language: [spanish]\n"
                                 "countries: [es]\n"
                                 "\n"
-                                "\"An update is available\" = \"\xE2\x80\xAF" "Hay una actualización disponible\"\n"
+                                "\"An update is available\" = \"\xE2\x80\xAF"
+                                "Hay una actualización disponible\"\n"
                                 R"(
 "version" = "versión"
 "close" = "cerrar"

@@ -28,7 +28,7 @@ bool isHeaderLine (const juce::String& line)
 juce::String createHeaderOf (const juce::LocalisedStrings& table)
 {
     return "language: " + table.getLanguageName() + "\n"
-         + "countries: " + table.getCountryCodes().joinIntoString (" ") + "\n";
+           + "countries: " + table.getCountryCodes().joinIntoString (" ") + "\n";
 }
 } // namespace
 

@@ -51,8 +51,8 @@ void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSa
     prepareProcessing (newSampleRate, maximumExpectedSamplesPerBlock);
 
     juce::dsp::ProcessSpec processSpec { newSampleRate,
-                                  (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
-                                  (juce::uint32) juce::jmax (0, getTotalNumOutputChannels()) };
+                                         (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock),
+                                         (juce::uint32) juce::jmax (0, getTotalNumOutputChannels()) };
 
     const int maxLatency = juce::jmax (0, getMaximumLatencySamples (processSpec));
 
@@ -145,7 +145,8 @@ juce::String PluginProcessor::getAboutText()
     text << getName() << " - " << juce::AudioProcessor::getWrapperTypeDescription (wrapperType);
     if (isBeta())
         text << " Beta";
-    text << " \n\n" << juce::translate ("version") << " " << getVersionString (false)
+    text << " \n\n"
+         << juce::translate ("version") << " " << getVersionString (false)
          << "  (" << __DATE__ << ")";
     return text;
 }
@@ -188,7 +189,7 @@ int PluginProcessor::getEditorHeight() const
 }
 
 std::unique_ptr<juce::ParameterAttachment> PluginProcessor::createParameterAttachment (const juce::String& parameterID,
-                                                                                      std::function<void (float)> onChange)
+                                                                                       std::function<void (float)> onChange)
 {
     auto* parameter = apvts.getParameter (parameterID);
     if (parameter == nullptr)

@@ -71,12 +71,11 @@ public:
         std::condition_variable settled;
         bool done = false;
 
-        std::thread bound ([&]
-                           {
-                               std::unique_lock<std::mutex> hold (mutex);
-                               if (! settled.wait_for (hold, std::chrono::milliseconds (waitBoundMs), [&] { return done; }))
-                                   lock.abort();
-                           });
+        std::thread bound ([&] {
+            std::unique_lock<std::mutex> hold (mutex);
+            if (! settled.wait_for (hold, std::chrono::milliseconds (waitBoundMs), [&] { return done; }))
+                lock.abort();
+        });
 
         locked = lock.tryEnter();
 

@@ -34,10 +34,10 @@ juce::String PresetLocation::getRootName (int index)
 {
     switch (index)
     {
-        case factory:  return "FACTORY";
-        case user:     return "USER";
+        case factory: return "FACTORY";
+        case user: return "USER";
         case designer: return "DESIGNER";
-        default:       break;
+        default: break;
     }
 
     return {};

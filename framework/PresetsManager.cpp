@@ -15,9 +15,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 #include <system_error>
 
 #if JUCE_WINDOWS
- #include <windows.h>
- #include <shlobj.h>
- #include <shobjidl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <windows.h>
 #endif
 
 namespace vk::pluginCore
@@ -53,8 +53,7 @@ PresetsManager::PresetsManager (PluginProcessor& processorToUse, PresetsFolders 
 
     pendingDirtyTimer.startTimer (pendingDirtyPollMs);
 
-    askToReplace = [this] (const juce::File& existingFile, std::function<void (bool)> answer)
-    {
+    askToReplace = [this] (const juce::File& existingFile, std::function<void (bool)> answer) {
         askToReplaceWithWarningBox (existingFile, std::move (answer));
     };
 }
@@ -176,12 +175,11 @@ void PresetsManager::savePresetAs (SaveAsCallback onSaved)
     fileChooser = std::make_unique<juce::FileChooser> ("save...", startFolder, "*" + folders.presetExtension, true);
 
     const int flags = juce::FileBrowserComponent::saveMode
-                    | juce::FileBrowserComponent::canSelectFiles
-                    | juce::FileBrowserComponent::warnAboutOverwriting;
+                      | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The chooser dies with this manager, so the callback never runs on a dead one.
-    launchFileChooser (*fileChooser, flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser)
-    {
+    launchFileChooser (*fileChooser, flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser) {
         saveChosenPresetFile (chooser.getResult(), onSaved);
     });
 }
@@ -208,8 +206,7 @@ void PresetsManager::saveChosenPresetFile (const juce::File& chosenFile, SaveAsC
 
     const auto file = getFileToWriteFor (chosenFile);
 
-    auto save = [this, chosenFile, file, onSaved = std::move (onSaved)]
-    {
+    auto save = [this, chosenFile, file, onSaved = std::move (onSaved)] {
         const auto written = writeChosenPresetFile (file);
 
         if (onSaved)
@@ -220,8 +217,7 @@ void PresetsManager::saveChosenPresetFile (const juce::File& chosenFile, SaveAsC
     // been asked about yet. (A folder of that name is no file to lose: the write fails.)
     if (file != chosenFile && file.existsAsFile() && askToReplace)
     {
-        askToReplace (file, [weakThis = juce::WeakReference<PresetsManager> (this), save = std::move (save)] (bool replace)
-        {
+        askToReplace (file, [weakThis = juce::WeakReference<PresetsManager> (this), save = std::move (save)] (bool replace) {
             if (replace && weakThis != nullptr)
                 save();
         });
@@ -254,19 +250,19 @@ void PresetsManager::askToReplaceWithWarningBox (const juce::File& existingFile,
     replaceQuestion = box;
 
     // The box deletes itself when answered; "Overwrite" returns 1, "Cancel" and closing 0.
-    box->enterModalState (true, juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
-    {
-        answer (result == 1);
-    }), true);
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result) {
+                              answer (result == 1);
+                          }),
+                          true);
 }
 
 bool PresetsManager::isPresetFile (const juce::File& file) const
 {
     return file != juce::File()
-        && file.existsAsFile()
-        && ! file.isHidden()
-        && folders.presetExtension.isNotEmpty()
-        && file.hasFileExtension (folders.presetExtension);
+           && file.existsAsFile()
+           && ! file.isHidden()
+           && folders.presetExtension.isNotEmpty()
+           && file.hasFileExtension (folders.presetExtension);
 }
 
 bool PresetsManager::folderContainsPresets (const juce::File& folder) const
@@ -347,11 +343,11 @@ bool folderContainsFiles (const juce::File& folder, int whatToLookFor, bool sear
 
 bool isShortcut (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.hasFileExtension (".lnk");
-   #else
+#else
     return file.isSymbolicLink();
-   #endif
+#endif
 }
 
 juce::File resolveShortcut (const juce::File& file)
@@ -359,7 +355,7 @@ juce::File resolveShortcut (const juce::File& file)
     if (! isShortcut (file))
         return file;
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     const bool comInitialised = SUCCEEDED (CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED));
     juce::File result = file;
 
@@ -394,11 +390,11 @@ juce::File resolveShortcut (const juce::File& file)
         CoUninitialize();
 
     return result;
-   #else
+#else
     // A symbolic link, followed to its final target; a broken link or a loop of links
     // resolves to the link itself.
     return juce::File (canonicalPath (file));
-   #endif
+#endif
 }
 } // namespace vk::pluginCore
 

@@ -10,8 +10,7 @@ int estimateXmlNestingDepth (const juce::String& text)
     auto p = text.getCharPointer();
     int depth = 0, deepest = 0;
 
-    auto skipPast = [&p] (const char* terminator)
-    {
+    auto skipPast = [&p] (const char* terminator) {
         const auto length = (int) std::strlen (terminator);
         while (! p.isEmpty() && p.compareUpTo (juce::CharPointer_ASCII (terminator), length) != 0)
             ++p;

@@ -75,14 +75,14 @@ private:
     const bool previous;
 };
 
-    #define NURE_ASSERT_MESSAGE_THREAD()                                                                  \
-        (::vk::pluginCore::threadRules::isMessageThreadOutsideAudio()                                     \
-             ? (void) 0                                                                                   \
-             : ::vk::pluginCore::threadRules::fail ("message thread only", __func__, __FILE__, __LINE__))
-    #define NURE_ASSERT_NOT_AUDIO_THREAD()                                                                \
-        (! ::vk::pluginCore::threadRules::isAudioThread()                                                 \
-             ? (void) 0                                                                                   \
-             : ::vk::pluginCore::threadRules::fail ("never the audio thread", __func__, __FILE__, __LINE__))
+#define NURE_ASSERT_MESSAGE_THREAD()                              \
+    (::vk::pluginCore::threadRules::isMessageThreadOutsideAudio() \
+         ? (void) 0                                               \
+         : ::vk::pluginCore::threadRules::fail ("message thread only", __func__, __FILE__, __LINE__))
+#define NURE_ASSERT_NOT_AUDIO_THREAD()                \
+    (! ::vk::pluginCore::threadRules::isAudioThread() \
+         ? (void) 0                                   \
+         : ::vk::pluginCore::threadRules::fail ("never the audio thread", __func__, __FILE__, __LINE__))
 #else
 /** Nothing to mark where the rules are not checked. */
 class ScopedAudioThread
@@ -97,8 +97,8 @@ public:
     ScopedMessageThreadStandIn() noexcept {}
 };
 
-    #define NURE_ASSERT_MESSAGE_THREAD() ((void) 0)
-    #define NURE_ASSERT_NOT_AUDIO_THREAD() ((void) 0)
+#define NURE_ASSERT_MESSAGE_THREAD() ((void) 0)
+#define NURE_ASSERT_NOT_AUDIO_THREAD() ((void) 0)
 #endif
 
 /** Whether this build checks the rules (for the tests that show a broken rule is caught). */

@@ -90,22 +90,22 @@ juce::String getOperatingSystemNameForUserAgent (juce::SystemStats::OperatingSys
 {
     switch (type)
     {
-        case juce::SystemStats::Win2000:    return "Windows 2000";
-        case juce::SystemStats::WinXP:      return "Windows XP";
-        case juce::SystemStats::WinVista:   return "Windows Vista";
-        case juce::SystemStats::Windows7:   return "Windows 7";
+        case juce::SystemStats::Win2000: return "Windows 2000";
+        case juce::SystemStats::WinXP: return "Windows XP";
+        case juce::SystemStats::WinVista: return "Windows Vista";
+        case juce::SystemStats::Windows7: return "Windows 7";
         case juce::SystemStats::Windows8_0: return "Windows 8.0";
         case juce::SystemStats::Windows8_1: return "Windows 8.1";
-        case juce::SystemStats::Windows10:  return "Windows 10";
-        case juce::SystemStats::Windows11:  return "Windows 11";
-        default:                            return "Unknown OS";
+        case juce::SystemStats::Windows10: return "Windows 10";
+        case juce::SystemStats::Windows11: return "Windows 11";
+        default: return "Unknown OS";
     }
 }
 
 //==============================================================================
 UpdateChecker::ProductInfo UpdateChecker::ProductInfo::forRunningHost (const juce::String& name,
-                                                                      const juce::String& versionString,
-                                                                      const juce::URL& updateURL)
+                                                                       const juce::String& versionString,
+                                                                       const juce::URL& updateURL)
 {
     juce::PluginHostType hostType;
     return { name, versionString, hostType.getHostDescription(), updateURL };
@@ -275,8 +275,8 @@ bool UpdateChecker::fetch (const juce::String& fileName, juce::String& body)
     // progress callback while it waits, so a callback could not abort it.
     juce::WebInputStream stream (updateURL.getChildURL (fileName), false);
     stream.withExtraHeaders ("User-Agent: " + getUserAgent() + "\r\n")
-          .withConnectionTimeout (connectionTimeoutMs)
-          .withNumRedirectsToFollow (numRedirectsToFollow);
+        .withConnectionTimeout (connectionTimeoutMs)
+        .withNumRedirectsToFollow (numRedirectsToFollow);
 
     {
         const juce::ScopedLock sl (requestLock);

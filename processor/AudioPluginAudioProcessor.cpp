@@ -2,9 +2,9 @@
 
 #include "framework/GlobalSettingsIDs.h"
 
-#include "processor/PresetsFolderSetup.h"
 #include "engine/EngineSettings.h"
 #include "framework/ThreadRules.h"
+#include "processor/PresetsFolderSetup.h"
 
 namespace vk::nure
 {
@@ -53,8 +53,7 @@ EngineSettings::Parameters AudioPluginAudioProcessor::getParameterValues() const
 
     // Each parameter's own value (in its units), which is current before any of
     // its listeners hears of a change.
-    const auto read = [this] (const juce::ParameterID& id, float& value)
-    {
+    const auto read = [this] (const juce::ParameterID& id, float& value) {
         if (auto* p = apvts.getParameter (id.getParamID()))
             value = p->convertFrom0to1 (p->getValue());
     };

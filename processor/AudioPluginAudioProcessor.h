@@ -1,12 +1,12 @@
 #pragma once
 
-#include "processor/LocalisedStringsManager.h"
-#include "processor/Params.h"
-#include "processor/UIView.h"
 #include "engine/EngineSettings.h"
 #include "engine/FFTProcessor.h"
 #include "engine/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
+#include "processor/LocalisedStringsManager.h"
+#include "processor/Params.h"
+#include "processor/UIView.h"
 
 #include <atomic>
 #include <memory>

@@ -8,8 +8,7 @@ juce::AudioParameterFloatAttributes getGainParameterAttributes()
 {
     return pluginCore::getFloatParameterAttributesWithNDecimals (0)
         .withLabel (" dB")
-        .withValueFromStringFunction ([] (const juce::String& text)
-        {
+        .withValueFromStringFunction ([] (const juce::String& text) {
             const auto value = text.getFloatValue();
             return value > 0.0f ? -value : value;
         });
@@ -24,8 +23,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
 
-    auto withBlanks = [] (StringArray names, int count)
-    {
+    auto withBlanks = [] (StringArray names, int count) {
         while (names.size() < count)
             names.add ({});
         return names;

@@ -51,11 +51,16 @@ juce::String PluginTexts::getText (const juce::String& languageCode)
 {
     const char* text = nullptr;
 
-    if (languageCode == "en")      text = englishText;
-    else if (languageCode == "fr") text = frenchText;
-    else if (languageCode == "es") text = spanishText;
-    else if (languageCode == "pt") text = portugueseText;
-    else if (languageCode == "it") text = italianText;
+    if (languageCode == "en")
+        text = englishText;
+    else if (languageCode == "fr")
+        text = frenchText;
+    else if (languageCode == "es")
+        text = spanishText;
+    else if (languageCode == "pt")
+        text = portugueseText;
+    else if (languageCode == "it")
+        text = italianText;
 
     return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
 }

@@ -13,9 +13,9 @@ StandaloneApp::StandaloneApp()
     options.applicationName = getApplicationName();
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
-   #endif
+#endif
 
     appProperties.setStorageParameters (options);
 }
@@ -78,8 +78,7 @@ void StandaloneApp::systemRequestedQuit()
     // An open dialog is closed first; the request comes back once it has gone.
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {
-        juce::Timer::callAfterDelay (100, []
-        {
+        juce::Timer::callAfterDelay (100, [] {
             if (auto* app = juce::JUCEApplicationBase::getInstance())
                 app->systemRequestedQuit();
         });

@@ -162,8 +162,7 @@ juce::Path createPictureIcon()
     // Two peaks standing on the frame's bottom edge; their feet reach into the frame so that
     // the landscape and the frame read as one.
     juce::Path mountains;
-    addPolygon (mountains, { { 5.0f, 76.0f }, { 5.0f, 68.0f }, { 35.0f, 37.0f }, { 53.0f, 56.0f },
-                             { 65.0f, 44.0f }, { 96.0f, 76.0f } });
+    addPolygon (mountains, { { 5.0f, 76.0f }, { 5.0f, 68.0f }, { 35.0f, 37.0f }, { 53.0f, 56.0f }, { 65.0f, 44.0f }, { 96.0f, 76.0f } });
     icon.addPath (mountains.createPathWithRoundedCorners (3.0f));
 
     addCircle (icon, { 70.0f, 26.0f }, 8.0f, true);
@@ -173,8 +172,7 @@ juce::Path createPictureIcon()
 juce::Path createExpandIcon()
 {
     constexpr float arm = 36.0f;
-    return fourBrackets ({ { 0.0f, 0.0f }, { arm, 0.0f }, { arm, stroke }, { stroke, stroke }, { stroke, arm },
-                           { 0.0f, arm } });
+    return fourBrackets ({ { 0.0f, 0.0f }, { arm, 0.0f }, { arm, stroke }, { stroke, stroke }, { stroke, arm }, { 0.0f, arm } });
 }
 
 juce::Path createCollapseIcon()
@@ -183,8 +181,7 @@ juce::Path createCollapseIcon()
     // of each L sits towards the middle; the arms still reach the square's edges, so both icons
     // fill a button alike.
     constexpr float arm = 36.0f;
-    return fourBrackets ({ { arm - stroke, 0.0f }, { arm, 0.0f }, { arm, arm }, { 0.0f, arm },
-                           { 0.0f, arm - stroke }, { arm - stroke, arm - stroke } });
+    return fourBrackets ({ { arm - stroke, 0.0f }, { arm, 0.0f }, { arm, arm }, { 0.0f, arm }, { 0.0f, arm - stroke }, { arm - stroke, arm - stroke } });
 }
 
 juce::Path createPanelIcon()
@@ -244,8 +241,7 @@ juce::Path createWordMarkIcon()
     juce::Path icon;
     float x = 0.0f;
 
-    const auto polygon = [&icon, &x] (std::initializer_list<Point> points)
-    {
+    const auto polygon = [&icon, &x] (std::initializer_list<Point> points) {
         juce::Path letter;
         addPolygon (letter, points);
         icon.addPath (letter, juce::AffineTransform::translation (x, 0.0f));
@@ -256,8 +252,7 @@ juce::Path createWordMarkIcon()
         constexpr float w = 70.0f, band = 18.0f;
         const auto rightFoot = h * (w - s - band) / (w - band); // band's upper edge meets the right stem
         const auto leftFoot = h * s / (w - band);               // band's lower edge meets the left stem
-        polygon ({ { 0.0f, 0.0f }, { band, 0.0f }, { w - s, rightFoot }, { w - s, 0.0f }, { w, 0.0f }, { w, h },
-                   { w - band, h }, { s, leftFoot }, { s, h }, { 0.0f, h } });
+        polygon ({ { 0.0f, 0.0f }, { band, 0.0f }, { w - s, rightFoot }, { w - s, 0.0f }, { w, 0.0f }, { w, h }, { w - band, h }, { s, leftFoot }, { s, h }, { 0.0f, h } });
         x += w + gap;
     }
 
@@ -304,8 +299,7 @@ juce::Path createWordMarkIcon()
     {
         // E: a stem with three arms, the middle one a little shorter.
         constexpr float w = 56.0f, middle = 50.0f, midTop = (h - s) * 0.5f;
-        polygon ({ { 0.0f, 0.0f }, { w, 0.0f }, { w, s }, { s, s }, { s, midTop }, { middle, midTop },
-                   { middle, midTop + s }, { s, midTop + s }, { s, h - s }, { w, h - s }, { w, h }, { 0.0f, h } });
+        polygon ({ { 0.0f, 0.0f }, { w, 0.0f }, { w, s }, { s, s }, { s, midTop }, { middle, midTop }, { middle, midTop + s }, { s, midTop + s }, { s, h - s }, { w, h - s }, { w, h }, { 0.0f, h } });
     }
 
     return icon;

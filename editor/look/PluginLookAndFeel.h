@@ -73,8 +73,8 @@ public:
     {
         bool enabled = true;
         bool toggledOn = false;
-        bool mouseOverButton = false;           ///< over the button itself, children excluded
-        bool secondaryClickHeld = false;        ///< right button, or Ctrl together with Alt
+        bool mouseOverButton = false;    ///< over the button itself, children excluded
+        bool secondaryClickHeld = false; ///< right button, or Ctrl together with Alt
         bool mouseDownOnButtonOrChild = false;
         bool overOrDraggingButtonOrChild = false;
     };

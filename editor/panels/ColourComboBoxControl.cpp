@@ -43,19 +43,19 @@ ColourComboBoxControl::ColourComboBoxControl (vk::pluginCore::PluginProcessor& p
         // when that item is already shown: both roads are corrected, the first where every
         // selection change ends (the box's onChange runs after its listeners, the attachment
         // among them), the second by listening to the parameter too.
-        box.onChange = [this]
-        {
+        box.onChange = [this] {
             showMapInUse();
             if (onChange != nullptr)
                 onChange();
         };
 
         attachment = std::make_unique<vk::pluginCore::ComboBoxAttachment> (*parameter, box);
-        mapInUseAttachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float)
-        {
-            if (showMapInUse() && onChange != nullptr)
-                onChange();
-        }, nullptr);
+        mapInUseAttachment = std::make_unique<juce::ParameterAttachment> (
+            *parameter, [this] (float) {
+                if (showMapInUse() && onChange != nullptr)
+                    onChange();
+            },
+            nullptr);
         mapInUseAttachment->sendInitialUpdate();
 
         box.addMouseListener (this, true);
@@ -95,8 +95,7 @@ void ColourComboBoxControl::mouseDown (const juce::MouseEvent& e)
 
     // Opened a moment later, as the box does for its own clicks: the click first closes any
     // other menu on the screen.
-    juce::MessageManager::callAsync ([safeBox = juce::Component::SafePointer<juce::ComboBox> (&box)]
-    {
+    juce::MessageManager::callAsync ([safeBox = juce::Component::SafePointer<juce::ComboBox> (&box)] {
         if (safeBox != nullptr && ! safeBox->isPopupActive())
             safeBox->showPopup();
     });

@@ -25,8 +25,7 @@ CyclingArrowsComponent::CyclingArrowsComponent()
     auto arrow = vk::pluginCore::createArrowIcon();
 
     setUpArrow (nextButton, arrow);
-    nextButton.onClick = [this]
-    {
+    nextButton.onClick = [this] {
         if (onNext != nullptr)
             onNext();
     };
@@ -35,8 +34,7 @@ CyclingArrowsComponent::CyclingArrowsComponent()
     arrow.applyTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi));
 
     setUpArrow (previousButton, arrow);
-    previousButton.onClick = [this]
-    {
+    previousButton.onClick = [this] {
         if (onPrevious != nullptr)
             onPrevious();
     };

@@ -1,13 +1,13 @@
 #include "editor/panels/SettingsComponent.h"
 
 #include "editor/look/Icons.h"
-#include "processor/Params.h"
 #include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/platform/PlatformLauncher.h"
+#include "processor/Params.h"
 
 #include <cmath>
 
@@ -76,8 +76,7 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
       menuButton (juce::String(), juce::DrawableButton::ImageFitted),
       presetsManager (&p.presetsManager)
 {
-    showSaveFailure = [this] (const juce::String& title, const juce::String& message)
-    {
+    showSaveFailure = [this] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, TRANS ("OK"), this);
     };
 
@@ -206,8 +205,7 @@ void SettingsComponent::addColourControls()
 void SettingsComponent::addMenuButton()
 {
     const auto menuIcon = createMenuIcon();
-    auto makeIcon = [&menuIcon] (juce::Colour colour)
-    {
+    auto makeIcon = [&menuIcon] (juce::Colour colour) {
         juce::DrawablePath d;
         d.setPath (menuIcon);
         d.setFill (colour);
@@ -251,8 +249,7 @@ void SettingsComponent::paint (juce::Graphics& g)
 
 void SettingsComponent::resized()
 {
-    const auto place = [this] (juce::Component& child, int x, int y, int w, int h)
-    { setBoundsInDesignUnits (child, *this, { x, y, w, h }); };
+    const auto place = [this] (juce::Component& child, int x, int y, int w, int h) { setBoundsInDesignUnits (child, *this, { x, y, w, h }); };
 
     place (settingsTitle, 21, 27, 307, 60);
     place (menuButton, 200, 36, 46, 46);
@@ -320,14 +317,12 @@ void SettingsComponent::updateFreqSliderTextFunctions (double sampleRate)
         auto& slider = control->getSlider();
 
         // The parameter is a percentage of the Nyquist frequency.
-        slider.textFromValueFunction = [sampleRate] (double value)
-        {
+        slider.textFromValueFunction = [sampleRate] (double value) {
             const auto fraction = (float) value * 0.005f;
             return juce::String (juce::roundToInt ((double) fraction * sampleRate)) + " Hz";
         };
 
-        slider.valueFromTextFunction = [sampleRate] (const juce::String& text)
-        {
+        slider.valueFromTextFunction = [sampleRate] (const juce::String& text) {
             return (200.0 / sampleRate) * (double) (float) parseFrequencyText (text);
         };
 
@@ -395,8 +390,7 @@ void SettingsComponent::showPresetsMenu()
                              .withStandardItemHeight (menuButton.getHeight())
                              .withMinimumWidth (menuButton.getWidth());
 
-    presetsMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<SettingsComponent> (this)] (int result)
-    {
+    presetsMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<SettingsComponent> (this)] (int result) {
         if (safeThis != nullptr)
             safeThis->handlePresetsMenuResult (result);
     });
@@ -436,8 +430,7 @@ void SettingsComponent::handlePresetsMenuResult (int itemId)
         }
 
         case savePresetAsItemId:
-            presetsManager->savePresetAs ([safeThis = juce::Component::SafePointer<SettingsComponent> (this)] (const juce::File& chosen, bool written)
-            {
+            presetsManager->savePresetAs ([safeThis = juce::Component::SafePointer<SettingsComponent> (this)] (const juce::File& chosen, bool written) {
                 if (safeThis != nullptr && ! written && safeThis->showSaveFailure != nullptr)
                     safeThis->showSaveFailure (TRANS ("Save Preset as"), TRANS ("The preset could not be saved.") + "\n" + chosen.getFullPathName());
             });

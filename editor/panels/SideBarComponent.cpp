@@ -50,8 +50,7 @@ SideBarComponent::SideBarComponent (AudioPluginAudioProcessor& p)
     setUpIconButton (exportButton);
     const auto picture = createPictureIcon();
     vk::pluginCore::setButtonPathImages (exportButton, picture, grey, picture, light, greyOver, light);
-    exportButton.onClick = [this]
-    {
+    exportButton.onClick = [this] {
         if (onExportClicked)
             onExportClicked();
     };
@@ -67,8 +66,7 @@ SideBarComponent::SideBarComponent (AudioPluginAudioProcessor& p)
     auto turned = createWordMarkIcon();
     turned.applyTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi));
     vk::pluginCore::setButtonPathImages (aboutButton, turned, light, turned, grey, greyOver, light);
-    aboutButton.onClick = [this]
-    {
+    aboutButton.onClick = [this] {
         if (onAboutClicked)
             onAboutClicked();
     };
@@ -106,8 +104,8 @@ void SideBarComponent::resized()
     const int h = getHeight();
 
     const int s = juce::jmax (juce::jmin (w, 15), (4 * w) / 6); // icon size
-    const int mx = (w - s) / 2;                                    // side margin
-    const int g = s / 7;                                           // top and bottom margin
+    const int mx = (w - s) / 2;                                 // side margin
+    const int g = s / 7;                                        // top and bottom margin
 
     auto area = juce::Rectangle<int> (0, g, w, juce::jmax (0, h - 2 * g));
 

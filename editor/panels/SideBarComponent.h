@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/look/PluginColourIds.h"
-#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/gui/PluginToggleControl.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

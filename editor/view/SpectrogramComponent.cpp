@@ -1,8 +1,8 @@
 #include "editor/view/SpectrogramComponent.h"
 
 #include "editor/view/FrequencyLabels.h"
-#include "processor/Params.h"
 #include "engine/EngineSettings.h"
+#include "processor/Params.h"
 
 namespace vk::nure
 {
@@ -51,11 +51,10 @@ void SpectrogramComponent::showingChanged (bool isShowing)
     if (isShowing)
     {
         fftProcessor.flushFifos();
-        vBlankAttachment = juce::VBlankAttachment (this, [this]
-                                                   {
-                                                       // JUCE 7 gives no time stamp: the refresh reads the clock itself.
-                                                       refresh (juce::Time::getMillisecondCounterHiRes() * 0.001);
-                                                   });
+        vBlankAttachment = juce::VBlankAttachment (this, [this] {
+            // JUCE 7 gives no time stamp: the refresh reads the clock itself.
+            refresh (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        });
 
         if (! imageBuilder.isThreadRunning())
             imageBuilder.startThread (juce::Thread::Priority::high);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/AudioPluginAudioProcessor.h"
 #include "engine/EngineSettings.h"
 #include "framework/gui/GuiUtils.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,12 +1,12 @@
 #include "editor/view/SpectrogramContainer.h"
 
 #include "editor/view/PngFileWriter.h"
-#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/FileChooserLaunch.h"
 #include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
+#include "processor/Params.h"
 
 #include <cmath>
 
@@ -18,8 +18,7 @@ SpectrogramContainer::SpectrogramContainer (AudioPluginAudioProcessor& p, FFTPro
       freqScale (builder.getFrequencyScale()),
       cleanViewModeValue (p.uiView.cleanViewMode.getPropertyAsValue())
 {
-    reportExportFailure = [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::String& message)
-    {
+    reportExportFailure = [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Export as PNG"), message,
                                                 {}, safeThis.getComponent());
     };
@@ -40,11 +39,10 @@ SpectrogramContainer::SpectrogramContainer (AudioPluginAudioProcessor& p, FFTPro
     getProperties().set ("cat", 4);
 
     rulerParam = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (ParameterIDs::ruler.getParamID()));
-    rulerAttachment = processor.createParameterAttachment (ParameterIDs::ruler.getParamID(), [this] (float v)
-                                                           {
-                                                               freqScale.setVisible (v >= 0.5f);
-                                                               resized();
-                                                           });
+    rulerAttachment = processor.createParameterAttachment (ParameterIDs::ruler.getParamID(), [this] (float v) {
+        freqScale.setVisible (v >= 0.5f);
+        resized();
+    });
     freezeParam = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (ParameterIDs::freeze.getParamID()));
     freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [] (float) {});
 
@@ -146,11 +144,10 @@ void SpectrogramContainer::mouseDown (const juce::MouseEvent& e)
                        .withParentComponent (const_cast<juce::AudioProcessorEditor*> (editor))
                        .withStandardItemHeight (itemHeight);
 
-    contextMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (int result)
-                               {
-                                   if (safeThis != nullptr)
-                                       safeThis->handleContextMenuResult (result);
-                               });
+    contextMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (int result) {
+        if (safeThis != nullptr)
+            safeThis->handleContextMenuResult (result);
+    });
 
     readoutPopup.setVisible (false);
 }
@@ -230,13 +227,12 @@ void SpectrogramContainer::exportAsImage()
     fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save as png"), start, "*.png", true);
 
     const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting;
+                              | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    pluginCore::launchFileChooser (*fileChooser, chooserFlags, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::FileChooser& chooser)
-                              {
-                                  if (safeThis != nullptr)
-                                      safeThis->exportToFile (chooser.getResult());
-                              });
+    pluginCore::launchFileChooser (*fileChooser, chooserFlags, [safeThis = juce::Component::SafePointer<SpectrogramContainer> (this)] (const juce::FileChooser& chooser) {
+        if (safeThis != nullptr)
+            safeThis->exportToFile (chooser.getResult());
+    });
 }
 
 void SpectrogramContainer::exportToFile (juce::File chosen)

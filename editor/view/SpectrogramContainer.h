@@ -3,8 +3,8 @@
 #include "editor/view/FreqReadoutPopup.h"
 #include "editor/view/FreqScaleComponent.h"
 #include "editor/view/SpectrogramComponent.h"
-#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/PluginGlobalSettings.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

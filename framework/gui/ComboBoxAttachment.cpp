@@ -6,7 +6,8 @@ ComboBoxAttachment::ComboBoxAttachment (juce::RangedAudioParameter& parameter, j
                                         juce::Array<int> choiceIndexOfItem)
     : choiceParameter (dynamic_cast<juce::AudioParameterChoice&> (parameter)),
       comboBox (box),
-      attachment (parameter, [this] (float v) { showParameterValue (v); }, nullptr),
+      attachment (
+          parameter, [this] (float v) { showParameterValue (v); }, nullptr),
       choiceIndices (std::move (choiceIndexOfItem))
 {
     ignoreCallbacks = false;

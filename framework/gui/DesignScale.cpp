@@ -123,8 +123,7 @@ void setButtonPathImages (juce::DrawableButton& button, const juce::Path& offPat
                           const juce::Path& onPath, juce::Colour onColour, juce::Colour offOverColour,
                           juce::Colour onOverColour)
 {
-    auto makeDrawable = [] (const juce::Path& path, juce::Colour colour)
-    {
+    auto makeDrawable = [] (const juce::Path& path, juce::Colour colour) {
         juce::DrawablePath d;
         d.setPath (path);
         d.setFill (colour);

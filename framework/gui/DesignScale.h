@@ -13,12 +13,12 @@ namespace vk::pluginCore
 */
 namespace DesignScale
 {
-    constexpr int editorDesignWidth = 1818;
-    constexpr int editorDesignHeight = 1000;
-    constexpr double editorAspectRatio = 1.818;
-    constexpr int panelDesignWidth = 402;
-    constexpr int panelDesignHeight = 1000;
-    constexpr float designMenuItemHeight = 46.0f;
+constexpr int editorDesignWidth = 1818;
+constexpr int editorDesignHeight = 1000;
+constexpr double editorAspectRatio = 1.818;
+constexpr int panelDesignWidth = 402;
+constexpr int panelDesignHeight = 1000;
+constexpr float designMenuItemHeight = 46.0f;
 } // namespace DesignScale
 
 /** The editor (nearest juce::AudioProcessorEditor) above c, starting at c's parent; null when

@@ -140,8 +140,7 @@ void FileTableComponent::mouseDown (const juce::MouseEvent& e)
     const auto file = directoryContentsList.getFile (label->row);
 
     contextMenu.clear();
-    contextMenu.addItem (juce::translate ("Reveal in the explorer"), [file]
-    {
+    contextMenu.addItem (juce::translate ("Reveal in the explorer"), [file] {
         // The file manager is started with the folder as its one argument, never through a
         // shell, so no character of a file name can change what runs.
         PlatformLauncher::openFolder (file.isDirectory() ? file : file.getParentDirectory());

@@ -115,8 +115,7 @@ void FileTreeComponent::Controller::directoryChanged (const juce::DirectoryConte
 
         if (child != nullptr && listed.count (child->file) == 0)
         {
-            forEachItemRecursive (child, [this] (FileListTreeItem* gone)
-            {
+            forEachItemRecursive (child, [this] (FileListTreeItem* gone) {
                 scanner.close (gone->file);
                 treeItemForFile.erase (gone->file);
             });
@@ -141,8 +140,7 @@ std::unique_ptr<FileListTreeItem> FileTreeComponent::Controller::createNewItem (
     // Rows paint from the tree's left edge, so a row's background is not cut at its indent.
     item->setDrawsInLeftMargin (true);
 
-    item->onOpennessChanged = [this, itemPtr = item.get()] (const juce::File& folder, bool isOpen)
-    {
+    item->onOpennessChanged = [this, itemPtr = item.get()] (const juce::File& folder, bool isOpen) {
         if (isOpen)
             scanner.open (folder);
         else

@@ -17,7 +17,7 @@ namespace
 bool isVerticalSliderStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
-        || style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical;
+           || style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical;
 }
 } // namespace
 
@@ -121,8 +121,7 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
 {
     auto* displayComponent = dynamic_cast<juce::Component*> (&display);
 
-    auto colourFor = [&] (int colourId)
-    { return displayComponent != nullptr ? displayComponent->findColour (colourId) : findColour (colourId); };
+    auto colourFor = [&] (int colourId) { return displayComponent != nullptr ? displayComponent->findColour (colourId) : findColour (colourId); };
 
     g.fillAll (colourFor (juce::TreeView::backgroundColourId));
 

@@ -68,7 +68,7 @@ int ParameterSlider::getThumbUnderMouse (const juce::MouseEvent& e) const
 
     const auto style = getSliderStyle();
     const auto vertical = style == LinearVertical || style == LinearBarVertical
-                       || style == TwoValueVertical || style == ThreeValueVertical;
+                          || style == TwoValueVertical || style == ThreeValueVertical;
     const auto p = vertical ? e.position.y : e.position.x;
 
     // The small offsets let the outer thumbs win when they sit on top of the middle one.

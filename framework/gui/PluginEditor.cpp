@@ -49,8 +49,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         processor.getName(), processor.getVersionString (false), juce::URL (processor.getReleaseNotesURL())));
     updateChecker->addListener (this);
 
-    changeLogComponent.onClose = changeLogComponent.onProceed = [this]
-    {
+    changeLogComponent.onClose = changeLogComponent.onProceed = [this] {
         changeLogComponent.setVisible (false);
         setAllChildrenEnabled (true);
     };

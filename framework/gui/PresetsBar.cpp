@@ -10,8 +10,7 @@ namespace vk::pluginCore
 //==============================================================================
 PresetsBar::PresetsBar (PresetsManager& manager) : presetsManager (&manager)
 {
-    showWarning = [this] (const juce::String& title, const juce::String& message)
-    {
+    showWarning = [this] (const juce::String& title, const juce::String& message) {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, {}, this);
     };
 
@@ -78,8 +77,7 @@ void PresetsBar::showPresetsMenu()
                              .withStandardItemHeight (juce::roundToInt (menuButton.getHeight() * 0.7))
                              .withMinimumWidth (menuButton.getWidth());
 
-    presetsMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (int result)
-    {
+    presetsMenu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (int result) {
         if (result > 0 && safeThis != nullptr)
             safeThis->handlePresetsMenuResult (result);
     });
@@ -147,8 +145,7 @@ void PresetsBar::saveChosenPresetFile (const juce::File& chosenFile)
 
 PresetsManager::SaveAsCallback PresetsBar::makeSaveAsReport()
 {
-    return [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (const juce::File& chosen, bool written)
-    {
+    return [safeThis = juce::Component::SafePointer<PresetsBar> (this)] (const juce::File& chosen, bool written) {
         if (safeThis != nullptr && ! written)
             safeThis->reportSaveAsFailure (chosen);
     };

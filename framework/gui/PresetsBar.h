@@ -131,7 +131,6 @@ private:
     juce::DrawableButton previousButton { "previous", juce::DrawableButton::ImageFitted };
     juce::DrawableButton nextButton { "next", juce::DrawableButton::ImageFitted };
 
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsBar)
 };
 } // namespace vk::pluginCore

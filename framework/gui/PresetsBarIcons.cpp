@@ -8,9 +8,18 @@ juce::Path createCrossIcon()
     // 45 degrees, with its arm ends softened.
     constexpr float halfWidth = 6.0f, reach = 50.0f;
     const juce::Point<float> corners[] = {
-        { -halfWidth, -reach },    { halfWidth, -reach },     { halfWidth, -halfWidth }, { reach, -halfWidth },
-        { reach, halfWidth },      { halfWidth, halfWidth },  { halfWidth, reach },      { -halfWidth, reach },
-        { -halfWidth, halfWidth }, { -reach, halfWidth },     { -reach, -halfWidth },    { -halfWidth, -halfWidth },
+        { -halfWidth, -reach },
+        { halfWidth, -reach },
+        { halfWidth, -halfWidth },
+        { reach, -halfWidth },
+        { reach, halfWidth },
+        { halfWidth, halfWidth },
+        { halfWidth, reach },
+        { -halfWidth, reach },
+        { -halfWidth, halfWidth },
+        { -reach, halfWidth },
+        { -reach, -halfWidth },
+        { -halfWidth, -halfWidth },
     };
 
     juce::Path plus;

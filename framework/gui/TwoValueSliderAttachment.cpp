@@ -24,12 +24,10 @@ public:
 
         if (minParameter != nullptr)
         {
-            slider.valueFromTextFunction = [minParameter] (const juce::String& text)
-            {
+            slider.valueFromTextFunction = [minParameter] (const juce::String& text) {
                 return (double) minParameter->convertFrom0to1 (minParameter->getValueForText (text));
             };
-            slider.textFromValueFunction = [minParameter] (double value)
-            {
+            slider.textFromValueFunction = [minParameter] (double value) {
                 return minParameter->getText (minParameter->convertTo0to1 ((float) value), 0);
             };
         }

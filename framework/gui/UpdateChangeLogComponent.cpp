@@ -11,14 +11,12 @@ UpdateChangeLogComponent::UpdateChangeLogComponent()
       proceedButton (TRANS ("proceed to download page")),
       closeButton (TRANS ("close"))
 {
-    closeButton.onClick = [this]
-    {
+    closeButton.onClick = [this] {
         if (onClose)
             onClose();
     };
 
-    proceedButton.onClick = [this]
-    {
+    proceedButton.onClick = [this] {
         if (! downloadUrl.isEmpty())
             PlatformLauncher::openWebPage (downloadUrl);
 

@@ -85,7 +85,7 @@ juce::File readXdgUserDir (const juce::File& userDirsFile, const juce::String& k
 
 juce::File PlatformFolders::getUserApplicationDataFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // JUCE's own lookup only looks for XDG_CONFIG_HOME in ~/.config/user-dirs.dirs and
     // ignores the environment variable, so the variable is read here.
     auto configHome = getEnvironmentText ("XDG_CONFIG_HOME");
@@ -94,14 +94,14 @@ juce::File PlatformFolders::getUserApplicationDataFolder()
         return juce::File (configHome);
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config");
-   #else
+#else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
-   #endif
+#endif
 }
 
 juce::File PlatformFolders::getAllUsersApplicationDataFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     juce::StringArray folders;
     folders.addTokens (getEnvironmentText ("XDG_DATA_DIRS"), ":", {});
 
@@ -110,19 +110,19 @@ juce::File PlatformFolders::getAllUsersApplicationDataFolder()
             return juce::File (folder);
 
     return juce::File ("/usr/local/share");
-   #else
+#else
     return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
-   #endif
+#endif
 }
 
 juce::File PlatformFolders::getUserPicturesFolder()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // JUCE's own lookup reads ~/.config/user-dirs.dirs whatever XDG_CONFIG_HOME says.
     const auto pictures = readXdgUserDir (getUserApplicationDataFolder().getChildFile ("user-dirs.dirs"), "XDG_PICTURES_DIR");
-   #else
+#else
     const auto pictures = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
-   #endif
+#endif
 
     return pictures != juce::File() && pictures.isDirectory() ? pictures : getHomeFolder();
 }

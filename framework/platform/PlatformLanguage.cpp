@@ -14,7 +14,7 @@ juce::String PlatformLanguage::languageFromLocaleName (const juce::String& local
                         .upToFirstOccurrenceOf ("-", false, false);
 
     const bool isLanguageCode = (language.length() == 2 || language.length() == 3)
-                                 && language.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+                                && language.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
 
     // "C" and "POSIX" fail the test above and so give English, as does anything unusable.
     return isLanguageCode ? language.toLowerCase() : juce::String ("en");
@@ -22,7 +22,7 @@ juce::String PlatformLanguage::languageFromLocaleName (const juce::String& local
 
 juce::String PlatformLanguage::getDisplayLanguage()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     for (auto* name : { "LC_ALL", "LC_MESSAGES", "LANG" })
     {
         const char* value = std::getenv (name);
@@ -32,8 +32,8 @@ juce::String PlatformLanguage::getDisplayLanguage()
     }
 
     return "en";
-   #else
+#else
     return languageFromLocaleName (juce::SystemStats::getDisplayLanguage());
-   #endif
+#endif
 }
 } // namespace vk::pluginCore

@@ -46,12 +46,12 @@ bool launch (const juce::String& target, bool isWebPage)
     if (auto& f = testLaunchFunction())
         return f (juce::StringArray { "xdg-open", target });
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     juce::ignoreUnused (isWebPage);
     return startXdgOpen (target);
-   #else
+#else
     return isWebPage ? juce::URL (target).launchInDefaultBrowser() : juce::File (target).startAsProcess();
-   #endif
+#endif
 }
 } // namespace
 

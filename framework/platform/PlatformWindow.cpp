@@ -1,6 +1,6 @@
 // The X11 declarations come with JUCE's own header when asked for before it is first included.
 #if defined(__linux__) || defined(__FreeBSD__) || defined(__NetBSD__) || defined(__OpenBSD__)
- #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #endif
 
 #include "framework/platform/PlatformWindow.h"
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD
- #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace vk::pluginCore
@@ -69,7 +69,7 @@ std::optional<unsigned long> readFirstItem (::Display* display, ::Window window,
 
 bool PlatformWindow::isPeerShowing (juce::ComponentPeer& peer)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     if (auto* display = getJuceDisplay())
     {
         const auto window = getNativeWindow (peer);
@@ -87,14 +87,14 @@ bool PlatformWindow::isPeerShowing (juce::ComponentPeer& peer)
 
         return attributes.map_state == IsViewable;
     }
-   #endif
+#endif
 
     return ! peer.isMinimised();
 }
 
 std::optional<juce::int64> PlatformWindow::getForegroundProcessId()
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     if (auto* display = getJuceDisplay())
     {
         const auto& atoms = juce::XWindowSystem::getInstance()->getAtoms();
@@ -115,7 +115,7 @@ std::optional<juce::int64> PlatformWindow::getForegroundProcessId()
 
         return {};
     }
-   #endif
+#endif
 
     return {};
 }
@@ -127,16 +127,16 @@ bool PlatformWindow::isThisProcessInFront()
     if (! foregroundPid.has_value())
         return true;
 
-   #if JUCE_LINUX || JUCE_BSD
-    return *foregroundPid == (juce::int64) ::getpid();
-   #else
+#if JUCE_LINUX || JUCE_BSD
+    return *foregroundPid == (juce::int64)::getpid();
+#else
     return true;
-   #endif
+#endif
 }
 
 juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& peer)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     if (auto* display = getJuceDisplay())
     {
         const auto window = getNativeWindow (peer);
@@ -163,7 +163,7 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
             }
         }
     }
-   #endif
+#endif
 
     return peer.localToGlobal (juce::Point<float>());
 }
@@ -171,7 +171,7 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
 void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
                                    juce::Rectangle<int> current)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto* display = getJuceDisplay();
     const auto window = getNativeWindow (peer);
 
@@ -203,14 +203,14 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
         x11->xSetWMNormalHints (display, window, hints);
         x11->xFree (hints);
     }
-   #else
+#else
     juce::ignoreUnused (peer, smallest, largest, current);
-   #endif
+#endif
 }
 
 void PlatformWindow::setBackgroundColour (juce::ComponentPeer& peer, juce::Colour colour)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     auto* display = getJuceDisplay();
     const auto window = getNativeWindow (peer);
 
@@ -233,8 +233,7 @@ void PlatformWindow::setBackgroundColour (juce::ComponentPeer& peer, juce::Colou
     // The pixel value of an opaque colour in the window's visual: each channel scaled into its
     // mask, and for a visual with more depth than colour (ARGB) the remaining bits set as alpha.
     const auto* visual = attributes.visual;
-    const auto channel = [] (juce::uint8 value, unsigned long mask) -> unsigned long
-    {
+    const auto channel = [] (juce::uint8 value, unsigned long mask) -> unsigned long {
         if (mask == 0)
             return 0;
 
@@ -248,14 +247,14 @@ void PlatformWindow::setBackgroundColour (juce::ComponentPeer& peer, juce::Colou
     };
 
     auto pixel = channel (colour.getRed(), visual->red_mask) | channel (colour.getGreen(), visual->green_mask)
-               | channel (colour.getBlue(), visual->blue_mask);
+                 | channel (colour.getBlue(), visual->blue_mask);
 
     if (attributes.depth == 32)
         pixel |= 0xffffffffUL & ~(visual->red_mask | visual->green_mask | visual->blue_mask);
 
     setWindowBackground (display, window, pixel);
-   #else
+#else
     juce::ignoreUnused (peer, colour);
-   #endif
+#endif
 }
 } // namespace vk::pluginCore

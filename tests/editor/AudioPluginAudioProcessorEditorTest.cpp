@@ -1,6 +1,6 @@
 #include "editor/look/PluginLookAndFeel.h"
-#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"

@@ -1,12 +1,12 @@
 #include "editor/AudioPluginAudioProcessorEditor.h"
+#include "framework/GlobalSettingsIDs.h"
 #include "plugin/PluginEditorFactory.h"
 #include "processor/Params.h"
-#include "tests/support/x11/XWindowGrabber.h"
-#include "framework/GlobalSettingsIDs.h"
+#include "tests/support/HostAudioThread.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
 #include "tests/support/x11/XServerGrab.h"
-#include "tests/support/HostAudioThread.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +64,13 @@ TEST (EditorScreenshots, Window)
         editor->addToDesktop (0);
         editor->setVisible (true);
         const auto tag = juce::String (size.x) + "x" + juce::String (size.y);
-        const auto shot = [&] (const juce::String& name, int waitMs)
-        {
+        const auto shot = [&] (const juce::String& name, int waitMs) {
             test::pumpMessagesFor (waitMs);
             save (*editor, folder.getChildFile (name + "-" + tag + ".png"));
         };
 
         // What the X server shows, in both draw modes: the picture as it reaches the screen.
-        const auto screenShot = [&] (const juce::String& name, int waitMs)
-        {
+        const auto screenShot = [&] (const juce::String& name, int waitMs) {
             test::pumpMessagesFor (waitMs);
             const auto file = folder.getChildFile (name + "-" + tag + ".png");
             file.deleteFile();

@@ -4,11 +4,11 @@
 #include "editor/view/SpectrogramComponent.h"
 #include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/support/x11/XWindowGrabber.h"
-#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/HostAudioThread.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/XServerGrab.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +38,10 @@ juce::String firstDifference (const juce::Image& a, const juce::Image& b)
 juce::Image grabWhenEqual (test::XWindowGrabber& grabber, juce::Component& window, const juce::Image& expected)
 {
     juce::Image grabbed;
-    test::pumpMessagesUntil ([&]
-                             {
-                                 grabbed = grabber.grab ((test::XWindowGrabber::WindowId) (juce::pointer_sized_uint) window.getWindowHandle());
-                                 return firstDifference (grabbed, expected).isEmpty();
-                             },
+    test::pumpMessagesUntil ([&] {
+        grabbed = grabber.grab ((test::XWindowGrabber::WindowId) (juce::pointer_sized_uint) window.getWindowHandle());
+        return firstDifference (grabbed, expected).isEmpty();
+    },
                              3000);
     return grabbed;
 }
@@ -87,7 +86,7 @@ TEST (WindowOnScreen, TheServerShowsExactlyWhatTheWindowPaints)
             editor->addToDesktop (0);
             editor->setVisible (true);
             ASSERT_TRUE (test::bringToFront (*editor));
-            editor->setTopLeftPosition (8, 8); // a window in front that moves learns its display's scale
+            editor->setTopLeftPosition (8, 8);          // a window in front that moves learns its display's scale
             test::DesktopMouse (*editor).leaveWindow(); // no hover state, no readout
 
             auto& view = editor->getMainComponent().getSpectrogramContainer().getSpectrogram();
@@ -96,13 +95,12 @@ TEST (WindowOnScreen, TheServerShowsExactlyWhatTheWindowPaints)
 
             setParameter (*processor, ParameterIDs::freeze, 1.0f);
             auto repaints = -1;
-            ASSERT_TRUE (test::pumpMessagesUntil ([&]
-                                                  {
-                                                      const auto held = repaints == view.getRepaintCount();
-                                                      repaints = view.getRepaintCount();
-                                                      test::pumpMessagesFor (300);
-                                                      return held;
-                                                  }));
+            ASSERT_TRUE (test::pumpMessagesUntil ([&] {
+                const auto held = repaints == view.getRepaintCount();
+                repaints = view.getRepaintCount();
+                test::pumpMessagesFor (300);
+                return held;
+            }));
 
             const auto painted = editor->createComponentSnapshot (editor->getLocalBounds(), true, c.scale);
             ASSERT_EQ (painted.getWidth(), juce::roundToInt ((float) editor->getWidth() * c.scale));

@@ -62,11 +62,23 @@ struct AlignedFloats
 
 TEST (AnalysisKernels, VectorBinsMatchThePlainRuleBitForBit)
 {
-    struct Case { int fftSize; float floorGain; float sampleRate; };
+    struct Case
+    {
+        int fftSize;
+        float floorGain;
+        float sampleRate;
+    };
     const Case cases[] = {
-        { 2, 0.0f, 48000.0f }, { 4, 0.0f, 44100.0f }, { 8, 1.0e-5f, 48000.0f }, { 16, 1.0e-5f, 96000.0f },
-        { 32, 0.0f, 48000.0f }, { 64, 1.0e-5f, 44100.0f },
-        { 256, 0.0f, 44100.0f }, { 1024, 1.0e-5f, 48000.0f }, { 8192, 1.0e-5f, 48000.0f }, { 8192, 0.5f, 192000.0f },
+        { 2, 0.0f, 48000.0f },
+        { 4, 0.0f, 44100.0f },
+        { 8, 1.0e-5f, 48000.0f },
+        { 16, 1.0e-5f, 96000.0f },
+        { 32, 0.0f, 48000.0f },
+        { 64, 1.0e-5f, 44100.0f },
+        { 256, 0.0f, 44100.0f },
+        { 1024, 1.0e-5f, 48000.0f },
+        { 8192, 1.0e-5f, 48000.0f },
+        { 8192, 0.5f, 192000.0f },
     };
 
     std::mt19937 rng (77);
@@ -103,11 +115,15 @@ TEST (AnalysisKernels, VectorBinsMatchThePlainRuleBitForBit)
             job.floorGain = c.floorGain;
             job.sampleRate = c.sampleRate;
 
-            job.magnitudes = m2.data(); job.timeOffsets = t2.data(); job.frequencyOffsets = f2.data();
+            job.magnitudes = m2.data();
+            job.timeOffsets = t2.data();
+            job.frequencyOffsets = f2.data();
             AnalysisKernels::computeReassignedBinsScalar (job);
 
             std::vector<float> c2 (bins, -1.0f), untouched (bins, -1.0f);
-            job.magnitudes = c2.data(); job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+            job.magnitudes = c2.data();
+            job.timeOffsets = untouched.data();
+            job.frequencyOffsets = untouched.data();
             AnalysisKernels::computeMagnitudesScalar (job);
             ASSERT_TRUE (sameBits (c2.data(), m2)); // the same magnitudes in both modes
 
@@ -126,7 +142,9 @@ TEST (AnalysisKernels, VectorBinsMatchThePlainRuleBitForBit)
                     auto* t1 = m1 + stride;
                     auto* f1 = t1 + stride;
                     auto* c1 = f1 + stride;
-                    job.magnitudes = m1; job.timeOffsets = t1; job.frequencyOffsets = f1;
+                    job.magnitudes = m1;
+                    job.timeOffsets = t1;
+                    job.frequencyOffsets = f1;
                     AnalysisKernels::computeReassignedBins (job, implementation);
 
                     ASSERT_TRUE (sameBits (m1, m2));
@@ -134,7 +152,9 @@ TEST (AnalysisKernels, VectorBinsMatchThePlainRuleBitForBit)
                     ASSERT_TRUE (sameBits (f1, f2));
 
                     // Classic: magnitudes only, the offsets untouched.
-                    job.magnitudes = c1; job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+                    job.magnitudes = c1;
+                    job.timeOffsets = untouched.data();
+                    job.frequencyOffsets = untouched.data();
                     AnalysisKernels::computeMagnitudes (job, implementation);
 
                     ASSERT_TRUE (sameBits (c1, c2));
@@ -157,9 +177,13 @@ TEST (AnalysisKernels, WidestVectorBinsMatchThePlainRuleBitForBitWhereverTheFram
     if (! AnalysisKernels::isAvailable (Implementation::avx512))
         GTEST_SKIP() << "no AVX-512 on this processor";
 
-    struct Case { int fftSize; float floorGain; float sampleRate; };
-    const Case cases[] = { { 16, 0.0f, 48000.0f }, { 32, 1.0e-5f, 44100.0f }, { 64, 0.0f, 96000.0f },
-                           { 2048, 1.0e-5f, 48000.0f }, { 8192, 1.0e-5f, 48000.0f }, { 8192, 0.5f, 192000.0f } };
+    struct Case
+    {
+        int fftSize;
+        float floorGain;
+        float sampleRate;
+    };
+    const Case cases[] = { { 16, 0.0f, 48000.0f }, { 32, 1.0e-5f, 44100.0f }, { 64, 0.0f, 96000.0f }, { 2048, 1.0e-5f, 48000.0f }, { 8192, 1.0e-5f, 48000.0f }, { 8192, 0.5f, 192000.0f } };
     std::mt19937 rng (78);
 
     for (const auto& c : cases)
@@ -189,9 +213,13 @@ TEST (AnalysisKernels, WidestVectorBinsMatchThePlainRuleBitForBitWhereverTheFram
             job.sampleRate = c.sampleRate;
 
             std::vector<float> m2 (bins, -1.0f), t2 (bins, -1.0f), f2 (bins, -1.0f), c2 (bins, -1.0f), untouched (bins, -1.0f);
-            job.magnitudes = m2.data(); job.timeOffsets = t2.data(); job.frequencyOffsets = f2.data();
+            job.magnitudes = m2.data();
+            job.timeOffsets = t2.data();
+            job.frequencyOffsets = f2.data();
             AnalysisKernels::computeReassignedBinsScalar (job);
-            job.magnitudes = c2.data(); job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+            job.magnitudes = c2.data();
+            job.timeOffsets = untouched.data();
+            job.frequencyOffsets = untouched.data();
             AnalysisKernels::computeMagnitudesScalar (job);
 
             for (const size_t shift : { (size_t) 0, (size_t) 8, (size_t) 3 })
@@ -204,13 +232,17 @@ TEST (AnalysisKernels, WidestVectorBinsMatchThePlainRuleBitForBitWhereverTheFram
                 auto* f1 = t1 + stride;
                 auto* c1 = f1 + stride;
 
-                job.magnitudes = m1; job.timeOffsets = t1; job.frequencyOffsets = f1;
+                job.magnitudes = m1;
+                job.timeOffsets = t1;
+                job.frequencyOffsets = f1;
                 AnalysisKernels::computeReassignedBins (job, Implementation::avx512);
                 ASSERT_TRUE (sameBits (m1, m2));
                 ASSERT_TRUE (sameBits (t1, t2));
                 ASSERT_TRUE (sameBits (f1, f2));
 
-                job.magnitudes = c1; job.timeOffsets = untouched.data(); job.frequencyOffsets = untouched.data();
+                job.magnitudes = c1;
+                job.timeOffsets = untouched.data();
+                job.frequencyOffsets = untouched.data();
                 AnalysisKernels::computeMagnitudes (job, Implementation::avx512);
                 ASSERT_TRUE (sameBits (c1, c2));
                 for (auto v : untouched)

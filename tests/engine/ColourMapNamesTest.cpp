@@ -15,8 +15,16 @@ TEST (ColourMapNames, HoldsEveryMapOnceInIndexOrder)
 
     // Indices are stored in hosts' sessions and in the settings file, so positions matter.
     const std::pair<int, const char*> expected[] = {
-        { 0, "gray" }, { 1, "cubehelix" }, { 5, "magma" }, { 9, "turbo" }, { 10, "amber" },
-        { 25, "ghostlight" }, { 31, "neon" }, { 39, "sunburst" }, { 44, "tropical" }, { 45, "voltage" },
+        { 0, "gray" },
+        { 1, "cubehelix" },
+        { 5, "magma" },
+        { 9, "turbo" },
+        { 10, "amber" },
+        { 25, "ghostlight" },
+        { 31, "neon" },
+        { 39, "sunburst" },
+        { 44, "tropical" },
+        { 45, "voltage" },
     };
 
     for (const auto& [index, name] : expected)

@@ -120,7 +120,11 @@ TEST (ColourMap, GrayLookupIsBuiltThroughTheGradient)
     ASSERT_EQ (ColourMap::getColourTable (0).size(), 2560);
 
     const std::pair<int, juce::uint32> expected[] = {
-        { 0, 0xFF000000 }, { 64, 0xFF383737 }, { 128, 0xFF727271 }, { 192, 0xFFB3B2B2 }, { 255, 0xFFFFFFFF },
+        { 0, 0xFF000000 },
+        { 64, 0xFF383737 },
+        { 128, 0xFF727271 },
+        { 192, 0xFFB3B2B2 },
+        { 255, 0xFFFFFFFF },
     };
 
     for (const auto& [entry, colour] : expected)
@@ -147,7 +151,12 @@ TEST (ColourMap, TurboIsThePublishedTable)
     ASSERT_EQ (turbo.size(), 256);
 
     const std::pair<int, juce::uint32> expected[] = {
-        { 0, 0xFF30123B }, { 1, 0xFF321543 }, { 64, 0xFF28BCEB }, { 128, 0xFFA4FC3C }, { 192, 0xFFFB7E21 }, { 255, 0xFF7A0403 },
+        { 0, 0xFF30123B },
+        { 1, 0xFF321543 },
+        { 64, 0xFF28BCEB },
+        { 128, 0xFFA4FC3C },
+        { 192, 0xFFFB7E21 },
+        { 255, 0xFF7A0403 },
     };
 
     for (const auto& [entry, colour] : expected)
@@ -156,7 +165,8 @@ TEST (ColourMap, TurboIsThePublishedTable)
 
 //==============================================================================
 // Indices from hosts, presets and the settings file are not trusted.
-class ColourMapBadIndex : public ::testing::TestWithParam<int> {};
+class ColourMapBadIndex : public ::testing::TestWithParam<int>
+{};
 
 TEST_P (ColourMapBadIndex, GetsMagmaAndKeepsItsIndex)
 {

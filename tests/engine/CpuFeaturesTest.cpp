@@ -37,9 +37,9 @@ std::set<std::string> processorFlags()
 
 TEST (CpuFeatures, EachImplementationRunsExactlyWhereTheProcessorHasItsInstructions)
 {
-   #if ! (defined(__x86_64__) || defined(_M_X64))
+#if ! (defined(__x86_64__) || defined(_M_X64))
     GTEST_SKIP() << "no vector code on this architecture";
-   #endif
+#endif
     const auto flags = processorFlags();
     if (flags.empty())
         GTEST_SKIP() << "no /proc/cpuinfo";
@@ -54,7 +54,7 @@ TEST (CpuFeatures, EachImplementationRunsExactlyWhereTheProcessorHasItsInstructi
 
     // The widest one the processor has.
     const auto expected = has ("avx512f") && has ("fma") ? VectorImplementation::avx512
-                        : has ("avx2") && has ("fma")    ? VectorImplementation::avx2
+                          : has ("avx2") && has ("fma")  ? VectorImplementation::avx2
                                                          : VectorImplementation::sse2;
     EXPECT_EQ (CpuFeatures::getFastestImplementation(), expected);
 }

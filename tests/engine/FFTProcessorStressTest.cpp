@@ -26,8 +26,7 @@ TEST (FFTProcessorStress, AudioControlAndReaderThreadsTogether)
     std::atomic<int> requestedFftSize { 1024 };
     const auto duration = std::chrono::milliseconds (1500);
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::mt19937 rng (11);
         std::uniform_int_distribution<int> blockSize (0, 2048);
         std::normal_distribution<float> noise (0.0f, 0.3f);
@@ -44,8 +43,7 @@ TEST (FFTProcessorStress, AudioControlAndReaderThreadsTogether)
         }
     });
 
-    std::thread control ([&]
-    {
+    std::thread control ([&] {
         const vk::pluginCore::threadRules::ScopedMessageThreadStandIn controlThread;
         std::mt19937 rng (12);
         const int sizes[] = { 256, 512, 1024, 2048, 4096, 8192 };
@@ -84,8 +82,7 @@ TEST (FFTProcessorStress, AudioControlAndReaderThreadsTogether)
         const int n = frame.fftSize;
         consistent = consistent && n >= 256 && n <= 8192 && (n & (n - 1)) == 0
                      && frame.getNumBins() == n / 2 + 1 && frame.windowLength == n - 1
-                     && frame.hopSize >= 64 && (frame.sampleRate == 44100.0 || frame.sampleRate == 48000.0
-                                                || frame.sampleRate == 96000.0);
+                     && frame.hopSize >= 64 && (frame.sampleRate == 44100.0 || frame.sampleRate == 48000.0 || frame.sampleRate == 96000.0);
 
         for (const auto& b : frame.bins)
             consistent = consistent && std::isfinite (b.magnitude) && b.magnitude >= 0.0f

@@ -108,7 +108,13 @@ TEST (FFTProcessor, UsesTheFftwEngine)
 // A full-scale sine centred on a bin reads A * L / N in either mode.
 TEST (FFTProcessor, BinCentredSineReadsCloseToFullScale)
 {
-    struct Case { int windowLength; int bin; bool enhanced; double expected; };
+    struct Case
+    {
+        int windowLength;
+        int bin;
+        bool enhanced;
+        double expected;
+    };
     const Case cases[] = {
         { 1023, 100, false, 1023.0 / 1024.0 },
         { 1023, 100, true, 1023.0 / 1024.0 },
@@ -442,8 +448,7 @@ TEST (FFTProcessor, SampleRateChangeIsReportedOnceOnTheMessageThread)
     int calls = 0;
     double reported = 0.0;
     bool onMessageThread = false;
-    p.onSampleRateChanged = [&] (double rate)
-    {
+    p.onSampleRateChanged = [&] (double rate) {
         ++calls;
         reported = rate;
         onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -515,8 +520,7 @@ TEST (FFTProcessor, RunningThreadTurnsQueuedHopsIntoFrames)
 // wake comes once a window is queued, which "ana" uses to apply a pending size request.
 TEST (FFTProcessor, WakesOnceTheSmallerOfWindowAndHopIsQueued)
 {
-    auto waitFor = [] (auto condition)
-    {
+    auto waitFor = [] (auto condition) {
         for (int i = 0; i < 2000 && ! condition(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         return condition();

@@ -8,11 +8,11 @@ std::atomic<int> fftwForwardTransformCalls { 0 };
 
 extern "C"
 {
-void __real_fftwf_execute_dft_r2c (void*, void*, void*);
+    void __real_fftwf_execute_dft_r2c (void*, void*, void*);
 
-void __wrap_fftwf_execute_dft_r2c (void* plan, void* in, void* out)
-{
-    fftwForwardTransformCalls.fetch_add (1, std::memory_order_relaxed);
-    __real_fftwf_execute_dft_r2c (plan, in, out);
-}
+    void __wrap_fftwf_execute_dft_r2c (void* plan, void* in, void* out)
+    {
+        fftwForwardTransformCalls.fetch_add (1, std::memory_order_relaxed);
+        __real_fftwf_execute_dft_r2c (plan, in, out);
+    }
 }

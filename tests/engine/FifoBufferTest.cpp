@@ -175,8 +175,7 @@ TEST (FifoBufferStress, ReaderSeesAnIncreasingSequenceWhileTheWriterOverruns)
     std::atomic<bool> done { false };
     constexpr int total = 2'000'000;
 
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         std::mt19937 rng (1);
         std::vector<float> block (700);
         int next = 0;
@@ -191,8 +190,7 @@ TEST (FifoBufferStress, ReaderSeesAnIncreasingSequenceWhileTheWriterOverruns)
         done = true;
     });
 
-    std::thread flusher ([&]
-    {
+    std::thread flusher ([&] {
         while (! done)
         {
             fifo.flush();
@@ -228,8 +226,7 @@ TEST (FrameFifoStress, FramesArriveWholeAndInOrderWhileSizesChange)
     FifoBuffer<SpectralFrame> fifo (50, 4097);
     std::atomic<bool> done { false };
 
-    std::thread writer ([&]
-    {
+    std::thread writer ([&] {
         const int sizes[] = { 129, 4097, 513, 1025 };
         for (int i = 0; i < 5000; ++i)
         {

@@ -114,9 +114,12 @@ TEST (FrequencyScale, RangeBelowTheKneeIsLinearInBothTypes)
 
 TEST (FrequencyScale, TableSizeIsOnePointPerHertzButAtLeast1000)
 {
-    struct Case { float lo, hi; int size; };
-    const Case cases[] = { { 0.0f, 500.0f, 1000 }, { 0.0f, 22050.0f, 22051 }, { 10.5f, 3000.2f, 2992 },
-                           { 100.0f, 100.0f, 1000 }, { 0.0f, 96000.0f, 96001 } };
+    struct Case
+    {
+        float lo, hi;
+        int size;
+    };
+    const Case cases[] = { { 0.0f, 500.0f, 1000 }, { 0.0f, 22050.0f, 22051 }, { 10.5f, 3000.2f, 2992 }, { 100.0f, 100.0f, 1000 }, { 0.0f, 96000.0f, 96001 } };
 
     for (const auto& c : cases)
     {
@@ -212,17 +215,17 @@ TEST (FrequencyScale, TheSameRangeAgainRebuildsNothingAndTellsNobody)
         bool rebuilt;
     };
     const Step steps[] = {
-        { 0.0f, 20000.0f, false },                               // the start range
+        { 0.0f, 20000.0f, false }, // the start range
         { 0.0f, 24000.0f, true },
         { 0.0f, 24000.0f, false },
-        { 0.0f, std::nextafter (24000.0f, 1.0e9f), false },      // differs only in the last bit
+        { 0.0f, std::nextafter (24000.0f, 1.0e9f), false }, // differs only in the last bit
         { -0.0f, 24000.0f, false },
         { 30.0f, 24000.0f, true },
         { 30.0f, 24000.0f, false },
-        { 30.0f, 2.0e7f, true },                                 // kept at maximumFrequency
-        { 30.0f, 3.0e7f, false },                                // the same range once kept
-        { NAN, 3.0e7f, true },                                   // 0 to maximumFrequency
-        { 0.0f, INFINITY, true },                                // 0 to 0
+        { 30.0f, 2.0e7f, true },  // kept at maximumFrequency
+        { 30.0f, 3.0e7f, false }, // the same range once kept
+        { NAN, 3.0e7f, true },    // 0 to maximumFrequency
+        { 0.0f, INFINITY, true }, // 0 to 0
         { NAN, NAN, false },
     };
 
@@ -268,8 +271,7 @@ TEST (FrequencyScale, AListenerMayWaitForAThreadThatUsesTheScaleMeanwhile)
     while (! waiting.entered)
         std::this_thread::yield();
 
-    std::thread messageThread ([&]
-    {
+    std::thread messageThread ([&] {
         const vk::pluginCore::threadRules::ScopedMessageThreadStandIn standIn;
         CountingListener other;
         scale.addListener (&other);
@@ -327,8 +329,7 @@ TEST (FrequencyScale, RemovalWaitsForARunningCallAndNothingCallsTheListenerAfter
         std::this_thread::yield();
 
     std::atomic<bool> removed { false };
-    std::thread remover ([&]
-    {
+    std::thread remover ([&] {
         scale.removeListener (&blocking);
         removed = true;
     });
@@ -365,8 +366,7 @@ TEST (FrequencyScale, ReadersNeverSeeATableBeingRebuilt)
     std::atomic<bool> done { false };
     std::atomic<int> bad { 0 };
 
-    std::thread reader ([&]
-    {
+    std::thread reader ([&] {
         while (! done.load())
         {
             const auto state = scale.getState();

@@ -2,9 +2,9 @@
 // plans made from several threads at once (instances starting together, a
 // size change on one while another starts, JUCE's own FFTW engine planning
 // beside them). Built with ThreadSanitizer, this is the race check.
+#include "engine/RealFft.h"
 #include "engine/FFTProcessor.h"
 #include "engine/FftwPlanCache.h"
-#include "engine/RealFft.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -61,8 +61,8 @@ bool transformIsRight (int size, unsigned seed)
     fft.forward (input.get(), output.get());
 
     return fft.isValid() && fft.getSize() == size
-        && std::equal (before.begin(), before.end(), input.get()) // the input is kept
-        && relativeError (before.data(), output.get(), size) < 1.0e-6;
+           && std::equal (before.begin(), before.end(), input.get()) // the input is kept
+           && relativeError (before.data(), output.get(), size) < 1.0e-6;
 }
 } // namespace
 
@@ -125,8 +125,7 @@ TEST (RealFftThreads, PlansMadeFromSeveralThreadsAtOnce)
 
     for (int t = 0; t < 6; ++t)
     {
-        threads.emplace_back ([&, t]
-        {
+        threads.emplace_back ([&, t] {
             while (! go.load()) {}
             for (int round = 0; round < 3; ++round)
                 for (int i = 0; i < 7; ++i)
@@ -136,8 +135,7 @@ TEST (RealFftThreads, PlansMadeFromSeveralThreadsAtOnce)
     }
 
     // An instance starting (its own default size) while another changes its size.
-    threads.emplace_back ([&]
-    {
+    threads.emplace_back ([&] {
         while (! go.load()) {}
         for (int round = 0; round < 4; ++round)
         {
@@ -151,8 +149,7 @@ TEST (RealFftThreads, PlansMadeFromSeveralThreadsAtOnce)
     });
 
     // JUCE's own engine plans on the same FFTW library.
-    threads.emplace_back ([&]
-    {
+    threads.emplace_back ([&] {
         while (! go.load()) {}
         for (int round = 0; round < 20; ++round)
         {

@@ -194,7 +194,7 @@ struct StepCase
     const char* name;
     int fftSize, hop, height, scaleType;
     float lowFraction, highFraction, floorDb, ceilingDb;
-    bool rowsFromSteps; ///< some groups of bins take their rows from steps, not from the table
+    bool rowsFromSteps;   ///< some groups of bins take their rows from steps, not from the table
     bool levelsEstimated; ///< codes are computed, not looked up
 };
 
@@ -305,8 +305,7 @@ TEST (ReassignedPlacement, EveryImplementationMatchesThePlainRuleOnRowAndLevelSt
         job.highHz = highHz;
         job.height = c.height;
 
-        const auto placeEverywhere = [&] (const std::vector<float>& m, const std::vector<float>& t, const std::vector<float>& o, int f)
-        {
+        const auto placeEverywhere = [&] (const std::vector<float>& m, const std::vector<float>& t, const std::vector<float>& o, int f) {
             job.frame.magnitudes = m.data();
             job.frame.timeOffsets = t.data();
             job.frame.frequencyOffsets = o.data();

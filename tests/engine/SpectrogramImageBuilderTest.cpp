@@ -1,5 +1,5 @@
-#include "engine/FFTProcessor.h"
 #include "engine/SpectrogramImageBuilder.h"
+#include "engine/FFTProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,7 @@ TEST_F (Builder, ClassicRowOnABinGetsThatBinsLevelAndHalfwayGetsTheMean)
     // way t from bin 128 to 129, then in dB between the floor (-100) and the ceiling (0).
     // Worked out: 0.8, 0.7877, 0.7481 (the mean magnitude 0.055) and 0.6730.
     const ColourMap turbo (9);
-    auto expected = [&turbo] (double t)
-    {
+    auto expected = [&turbo] (double t) {
         const auto w = 0.5 * (1.0 - std::cos (juce::MathConstants<double>::pi * t));
         const auto level = (20.0 * std::log10 (w * 0.01 + (1.0 - w) * 0.1) + 100.0) / 100.0;
         return turbo.lookupTable[juce::roundToInt (255.0 * level)];
@@ -169,7 +168,7 @@ TEST_F (Builder, FloorEqualToCeilingIsAStep)
 
     auto f = makeFrame();
     for (auto& b : f.bins)
-        b.magnitude = 0.5f; // -6 dB: above the floor
+        b.magnitude = 0.5f;        // -6 dB: above the floor
     f.bins[256].magnitude = 0.01f; // -40 dB: below it
     push (f);
 
@@ -220,8 +219,7 @@ TEST_F (Builder, EachPublicationTellsTheViewWhatChanged)
 {
     prepare (400, 4, false);
     auto& buffer = builder.getImageBuffer();
-    const auto changedInNewest = [&]
-    {
+    const auto changedInNewest = [&] {
         EXPECT_TRUE (buffer.acquireNewest());
         return buffer.getConsumerSlot().changedArea;
     };
@@ -343,17 +341,8 @@ TEST_P (RingResize, OldColumnsLandWhereTheDrawingsPutThem)
 // Same width: [0, 150) from [0, 150), [150, 200) from [150, 200).
 // Static: doubled [0, 2p) from [0, p); halved [0, p/2) from [0, 2 (p/2)) while p lies in the
 // new ring, else nothing.
-INSTANTIATE_TEST_SUITE_P (, RingResize, ::testing::Values (
-    ResizeCase { "scrollDoubled", true, { { 10, true }, { 120, false }, { 20, true } }, 200, 4,
-                 join ({ range (110, 150), range (250, 270) }), 151 },
-    ResizeCase { "scrollHalved", true, { { 10, true }, { 120, false }, { 20, true } }, 50, 4,
-                 join ({ range (24, 29), range (89, 99) }), 0 },
-    ResizeCase { "scrollTaller", true, { { 10, true }, { 120, false }, { 20, true } }, 100, 8,
-                 join ({ range (0, 10), range (130, 150) }), 151 },
-    ResizeCase { "staticDoubled", false, { { 10, true }, { 20, false } }, 200, 4, range (0, 20), 61 },
-    ResizeCase { "staticHalved", false, { { 10, true }, { 30, false }, { 20, true } }, 50, 4,
-                 join ({ range (0, 5), range (20, 30) }), 31 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (, RingResize, ::testing::Values (ResizeCase { "scrollDoubled", true, { { 10, true }, { 120, false }, { 20, true } }, 200, 4, join ({ range (110, 150), range (250, 270) }), 151 }, ResizeCase { "scrollHalved", true, { { 10, true }, { 120, false }, { 20, true } }, 50, 4, join ({ range (24, 29), range (89, 99) }), 0 }, ResizeCase { "scrollTaller", true, { { 10, true }, { 120, false }, { 20, true } }, 100, 8, join ({ range (0, 10), range (130, 150) }), 151 }, ResizeCase { "staticDoubled", false, { { 10, true }, { 20, false } }, 200, 4, range (0, 20), 61 }, ResizeCase { "staticHalved", false, { { 10, true }, { 30, false }, { 20, true } }, 50, 4, join ({ range (0, 5), range (20, 30) }), 31 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (Builder, StaticHalvedWithTheSweepInTheSecondHalfStartsAgainOnBlack)
 {
@@ -418,11 +407,11 @@ TEST_F (Builder, MergedFramesAndPlacedBinsKeepTheLargestLevel)
     // this frame's column, -255 the next one).
     builder.setFramesPerColumn (1);
     auto first = makeFrame (1024, 48000.0, true, 256);
-    first.bins[128] = { high, -511.0f, 0.0f };   // 6000 Hz: row 75
-    first.bins[129] = { low, -511.0f, -40.0f };  // 6006.875 Hz: row 75 too, the same cell
-    first.bins[200] = { high, -255.0f, 0.0f };   // 9375 Hz: row 61, the next column
+    first.bins[128] = { high, -511.0f, 0.0f };  // 6000 Hz: row 75
+    first.bins[129] = { low, -511.0f, -40.0f }; // 6006.875 Hz: row 75 too, the same cell
+    first.bins[200] = { high, -255.0f, 0.0f };  // 9375 Hz: row 61, the next column
     auto second = makeFrame (1024, 48000.0, true, 256);
-    second.bins[200] = { low, -511.0f, 0.0f };   // row 61, this column: the cell the first filled
+    second.bins[200] = { low, -511.0f, 0.0f }; // row 61, this column: the cell the first filled
     std::vector<SpectralFrame> enhanced { first, second, makeFrame (1024, 48000.0, true, 256) };
     builder.processFrames (enhanced.data(), 3);
 
@@ -550,7 +539,10 @@ TEST_F (Builder, EnhancedEnergyAtTheEndOfTheLongestWindowShowsAsLateAsItBelongs)
 // Bad input: nothing crashes, every pixel is black or a colour of the map.
 TEST_F (Builder, OddImageSizesAndHostileFrames)
 {
-    struct Size { int w, h; };
+    struct Size
+    {
+        int w, h;
+    };
     const Size sizes[] = { { 0, 0 }, { 1, 1 }, { 1, 300 }, { 300, 1 }, { 0, 50 }, { 50, 0 }, { -5, -5 }, { 8000, 4000 } };
 
     auto hostile = makeFrame (2048, 48000.0, true, 128);
@@ -566,7 +558,7 @@ TEST_F (Builder, OddImageSizesAndHostileFrames)
     shortFrame.bins.resize (10, { 1.0f, 0.0f, 0.0f }); // fewer bins than its size
     auto longFrame = makeFrame (256);
     longFrame.bins.resize (3000, { 1.0f, 0.0f, 0.0f }); // more bins than its size
-    auto bare = SpectralFrame(); // nothing known about it
+    auto bare = SpectralFrame();                        // nothing known about it
     bare.bins.resize (513, { 0.5f, 0.0f, 0.0f });
 
     for (const auto& s : sizes)
@@ -616,12 +608,16 @@ TEST_F (Builder, OddImageSizesAndHostileFrames)
 
 TEST_F (Builder, RangesAndColourMapsOutOfTheOrdinary)
 {
-    struct Case { float minFraction, maxFraction, floor, ceiling; int map; };
+    struct Case
+    {
+        float minFraction, maxFraction, floor, ceiling;
+        int map;
+    };
     const Case cases[] = {
         { 0.0f, 1.0f, -100.0f, 0.0f, -1 },
-        { 0.8f, 0.2f, -100.0f, 0.0f, 46 },   // min above max
-        { 0.5f, 0.5f, -100.0f, 0.0f, 127 },  // zero width
-        { 0.0f, 0.0f, 0.0f, -100.0f, 0 },    // zero width at 0, inverted levels
+        { 0.8f, 0.2f, -100.0f, 0.0f, 46 },    // min above max
+        { 0.5f, 0.5f, -100.0f, 0.0f, 127 },   // zero width
+        { 0.0f, 0.0f, 0.0f, -100.0f, 0 },     // zero width at 0, inverted levels
         { NAN, INFINITY, -50.0f, -50.0f, 3 }, // nonsense fractions, floor equals ceiling
         { -2.0f, 7.0f, 10.0f, -200.0f, 9 },
     };
@@ -651,7 +647,8 @@ TEST_F (Builder, RangesAndColourMapsOutOfTheOrdinary)
                 const ColourMap map (c.map);
                 for (int y = 0; y < 64; ++y)
                     ASSERT_TRUE (picture.getPixelAt (lastColumn, y) == black
-                                 || map.lookupTable.contains (picture.getPixelAt (lastColumn, y))) << y;
+                                 || map.lookupTable.contains (picture.getPixelAt (lastColumn, y)))
+                        << y;
             }
 }
 
@@ -759,8 +756,7 @@ TEST (ImageTripleBuffer, TwoPublicationsBeforeATakeShowOnlyTheSecond)
     EXPECT_FALSE (buffer.acquireNewest());
     EXPECT_FALSE (buffer.getConsumerImage().isValid());
 
-    auto fill = [&] (juce::Colour c)
-    {
+    auto fill = [&] (juce::Colour c) {
         auto& slot = buffer.getProducerSlot();
         slot.image = juce::Image (juce::Image::ARGB, 2, 2, true);
         slot.image.clear (slot.image.getBounds(), c);

@@ -45,8 +45,7 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
 
     std::atomic<bool> done { false };
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         std::vector<float> block (256);
         double phase = 0.0;
         for (int i = 0; ! done.load(); ++i)
@@ -66,8 +65,7 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
         }
     });
 
-    std::thread settings ([&]
-    {
+    std::thread settings ([&] {
         const vk::pluginCore::threadRules::ScopedMessageThreadStandIn standIn;
         for (int i = 0; ! done.load(); ++i)
         {

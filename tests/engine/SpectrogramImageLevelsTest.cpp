@@ -155,8 +155,11 @@ TEST_P (Levels, ClassicRowsFollowTheInterpolationRuleThroughScaleAndRangeChanges
     size_t next = 0;
 
     // The scale type and the range change between columns: the rows must follow at once.
-    const struct { int type; float minFraction; } columns[] = { { 1, 0.0f }, { 1, 0.0f }, { 0, 0.0f }, { 0, 0.05f },
-                                                                { 1, 0.05f }, { 1, 0.0f }, { 0, 0.0f }, { 1, 0.3f } };
+    const struct
+    {
+        int type;
+        float minFraction;
+    } columns[] = { { 1, 0.0f }, { 1, 0.0f }, { 0, 0.0f }, { 0, 0.05f }, { 1, 0.05f }, { 1, 0.0f }, { 0, 0.0f }, { 1, 0.3f } };
 
     for (int column = 0; column < 8; ++column)
     {
@@ -195,11 +198,11 @@ TEST_P (Levels, ClassicRowsFollowTheInterpolationRuleThroughScaleAndRangeChanges
 }
 
 INSTANTIATE_TEST_SUITE_P (SpectrogramImageFloorsAndCeilings, Levels,
-                          ::testing::Values (LevelRange { -100.0f, 0.0f },    // the usual range
-                                             LevelRange { -120.3f, 3.7f },    // above 0 dB, odd steps
-                                             LevelRange { 0.0f, -80.0f },     // inverted
-                                             LevelRange { -50.0f, -50.0f },   // a single step
-                                             LevelRange { -60.0f, -59.5f },   // many colour steps per table bucket
+                          ::testing::Values (LevelRange { -100.0f, 0.0f },     // the usual range
+                                             LevelRange { -120.3f, 3.7f },     // above 0 dB, odd steps
+                                             LevelRange { 0.0f, -80.0f },      // inverted
+                                             LevelRange { -50.0f, -50.0f },    // a single step
+                                             LevelRange { -60.0f, -59.5f },    // many colour steps per table bucket
                                              LevelRange { -200.0f, 100.0f })); // wider than the magnitudes
 
 TEST (SpectrogramImageTimeSlots, AChangeOfTheSlotCountKeepsPendingEnergyInOrder)

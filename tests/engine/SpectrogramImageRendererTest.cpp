@@ -1,6 +1,6 @@
+#include "engine/SpectrogramImageRenderer.h"
 #include "engine/ColourMap.h"
 #include "engine/FrequencyScale.h"
-#include "engine/SpectrogramImageRenderer.h"
 #include "tests/support/GoldenImage.h"
 #include "tools/render/TestSignal.h"
 
@@ -66,7 +66,12 @@ int brightestRow (const juce::Image& image, int x)
 
 TEST (SpectrogramPicture, TonePairLandsOnItsRowsOnBothScales)
 {
-    struct Case { int scaleType; float maxPercent; bool enhanced; };
+    struct Case
+    {
+        int scaleType;
+        float maxPercent;
+        bool enhanced;
+    };
     const Case cases[] = { { 0, 20.0f, false }, { 0, 20.0f, true }, { 1, 100.0f, false }, { 1, 100.0f, true } };
 
     for (const auto& c : cases)
@@ -128,8 +133,7 @@ TEST (SpectrogramPicture, LinearSweepDrawsAMonotoneLine)
 
 TEST (SpectrogramPicture, EnhancedLinesAreAtLeastTwiceAsThinAsClassic)
 {
-    auto lineWidth = [] (bool enhanced)
-    {
+    auto lineWidth = [] (bool enhanced) {
         Options o;
         o.width = 200;
         o.height = 480;

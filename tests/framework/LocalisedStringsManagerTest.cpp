@@ -141,7 +141,8 @@ TEST_F (LocalisedStringsTest, TheUpdateNoticeIsEnglishWhereTheFrameworkHasNoEntr
     EXPECT_TRUE (manager.setLanguage ("pt"));
     EXPECT_EQ (juce::translate ("An update is available"), "An update is available");
     EXPECT_TRUE (manager.setLanguage ("es"));
-    EXPECT_EQ (juce::translate ("An update is available"), utf8 ("\xE2\x80\xAF" "Hay una actualización disponible"));
+    EXPECT_EQ (juce::translate ("An update is available"), utf8 ("\xE2\x80\xAF"
+                                                                 "Hay una actualización disponible"));
 }
 
 TEST_F (LocalisedStringsTest, LanguageCodesAreExact)
@@ -171,7 +172,9 @@ TEST_F (LocalisedStringsTest, EveryLookedUpTextInEveryLanguage)
         { "version", "version", "version", "versión", "versão" },
         { "close", "close", "fermer", "cerrar", "fechar" },
         { "An update is available", "An update is available", nullptr,
-          "\xE2\x80\xAF" "Hay una actualización disponible", nullptr },
+          "\xE2\x80\xAF"
+          "Hay una actualización disponible",
+          nullptr },
         { "proceed to download page", "proceed to download page", "visiter la page de téléchargement",
           "ver página de descarga", "continuar para a página de download" },
         { "Save Preset", "Save Preset", "Enregistrement d'un preset", "Guardar como Preset", "Salvar como Preset" },
@@ -203,10 +206,10 @@ TEST_F (LocalisedStringsTest, EveryLookedUpTextInEveryLanguage)
 
         for (const auto& row : table)
         {
-            const auto* text = juce::String (code) == "en" ? row.en
-                             : juce::String (code) == "fr" ? row.fr
-                             : juce::String (code) == "es" ? row.es
-                                                           : row.pt;
+            const auto* text = juce::String (code) == "en"   ? row.en
+                               : juce::String (code) == "fr" ? row.fr
+                               : juce::String (code) == "es" ? row.es
+                                                             : row.pt;
             EXPECT_EQ (juce::translate (row.key), utf8 (text != nullptr ? text : row.key)) << code << ": " << row.key;
         }
     }

@@ -1,5 +1,5 @@
-#include "framework/GlobalSettingsFile.h"
 #include "framework/platform/PlatformFolders.h"
+#include "framework/GlobalSettingsFile.h"
 #include "framework/platform/PlatformLanguage.h"
 #include "tests/framework/SettingsTestSupport.h"
 
@@ -87,8 +87,7 @@ TEST_P (PicturesFolderTest, IsTheOneTheDesktopNamesElseHome)
     const auto config = root.getChildFile ("config");
     ASSERT_TRUE (home.createDirectory() && config.createDirectory());
 
-    auto resolve = [&] (juce::String path)
-    { return path.replace ("~", home.getFullPathName()).replace ("@", outside.getFullPathName()); };
+    auto resolve = [&] (juce::String path) { return path.replace ("~", home.getFullPathName()).replace ("@", outside.getFullPathName()); };
 
     ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName().toStdString());
     ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
@@ -113,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P (
         PicturesCase { "AmongOtherLines",
                        "# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n"
                        "  XDG_PICTURES_DIR = \"$HOME/Images\"\nXDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
-                       { "~/Old", "~/Music", "~/Images", "~/Videos" }, "~/Images" },
-        PicturesCase { "Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Shots\\\" \\$1\"\n", { "~/My \"Shots\" $1" },
-                       "~/My \"Shots\" $1" },
+                       { "~/Old", "~/Music", "~/Images", "~/Videos" },
+                       "~/Images" },
+        PicturesCase { "Escaped", "XDG_PICTURES_DIR=\"$HOME/My \\\"Shots\\\" \\$1\"\n", { "~/My \"Shots\" $1" }, "~/My \"Shots\" $1" },
         PicturesCase { "LastLineWins", "XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", { "~/A", "~/B" }, "~/B" },
         PicturesCase { "FolderMissing", "XDG_PICTURES_DIR=\"$HOME/Gone\"\n", { "~/Pictures" }, "~" },
         PicturesCase { "NoFile", std::nullopt, { "~/Pictures" }, "~" },

@@ -1,6 +1,6 @@
+#include "framework/PluginGlobalSettings.h"
 #include "framework/GlobalSettingsFile.h"
 #include "framework/GlobalSettingsIDs.h"
-#include "framework/PluginGlobalSettings.h"
 #include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/SettingsTestSupport.h"
 
@@ -317,21 +317,20 @@ TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
     std::atomic<bool> readerStarted { false }, writersDone { false };
     std::atomic<int> reads { 0 }, readsOfWritersDocuments { 0 }, otherReads { 0 }, failedWrites { 0 };
 
-    std::thread reader ([&]
-                        {
-                            while (! writersDone)
-                            {
-                                const auto index = completeDocuments.indexOf (settingsFile().loadFileAsString());
+    std::thread reader ([&] {
+        while (! writersDone)
+        {
+            const auto index = completeDocuments.indexOf (settingsFile().loadFileAsString());
 
-                                if (index < 0)
-                                    ++otherReads;
-                                else if (index > 0)
-                                    ++readsOfWritersDocuments;
+            if (index < 0)
+                ++otherReads;
+            else if (index > 0)
+                ++readsOfWritersDocuments;
 
-                                ++reads;
-                                readerStarted = true;
-                            }
-                        });
+            ++reads;
+            readerStarted = true;
+        }
+    });
 
     // The writers start once the reader reads, and keep going (within a time limit) until it
     // has read the file many times while they were at it: the reads below are of a file being
@@ -344,12 +343,11 @@ TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
     std::vector<std::thread> writers;
 
     for (int w = 0; w < numWriters; ++w)
-        writers.emplace_back ([&, w]
-                              {
-                                  for (int i = 0; i < 30 || (reads - readsBefore < 50 && juce::Time::getMillisecondCounterHiRes() < giveUpTime); ++i)
-                                      if (! GlobalSettingsFile::write (writerKeys[(size_t) w], settingsFile()))
-                                          ++failedWrites;
-                              });
+        writers.emplace_back ([&, w] {
+            for (int i = 0; i < 30 || (reads - readsBefore < 50 && juce::Time::getMillisecondCounterHiRes() < giveUpTime); ++i)
+                if (! GlobalSettingsFile::write (writerKeys[(size_t) w], settingsFile()))
+                    ++failedWrites;
+        });
 
     for (auto& writer : writers)
         writer.join();

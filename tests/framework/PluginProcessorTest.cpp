@@ -26,7 +26,12 @@ void pump (int ms = 30)
 
 TEST (PluginProcessor, EditorSizeComesFromTheStateThenTheSettingsThenTheBuiltInSize)
 {
-    struct Case { const char* storedWidth; int editorWidth; int expected; };
+    struct Case
+    {
+        const char* storedWidth;
+        int editorWidth;
+        int expected;
+    };
     const Case cases[] = {
         { nullptr, -1, 1050 },
         { "0", -1, 1050 },
@@ -60,8 +65,7 @@ TEST (PluginProcessor, ParameterAttachmentDeliversOnTheMessageThread)
     EXPECT_EQ (p.createParameterAttachment ("nope", [&] (float) { ++unknownCalls; }), nullptr);
 
     std::vector<float> values;
-    auto attachment = p.createParameterAttachment ("speed", [&] (float v)
-    {
+    auto attachment = p.createParameterAttachment ("speed", [&] (float v) {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         values.push_back (v);
     });

@@ -49,7 +49,7 @@ struct Snapshot
     bool operator== (const Snapshot& other) const
     {
         return state == other.state && resetPending == other.resetPending && locks == other.locks
-            && currentPreset == other.currentPreset && dirty == other.dirty;
+               && currentPreset == other.currentPreset && dirty == other.dirty;
     }
 
     juce::MemoryBlock state;
@@ -155,7 +155,8 @@ TEST_F (PluginState, SaveRestoreSaveIsByteEqual)
     target.restoreState (first);
     const auto second = target.saveState();
 
-    EXPECT_EQ (first, second) << blobText (first) << "\n" << blobText (second);
+    EXPECT_EQ (first, second) << blobText (first) << "\n"
+                              << blobText (second);
 }
 
 TEST_F (PluginState, RestoreBringsBackEverythingAndResetsOnce)
@@ -322,20 +323,7 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     EXPECT_EQ (target.presetsManager.isDirty(), c.expectedBelowFolders == nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (
-    LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" },
-    LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" },
-    LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" },
-    LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" },
-    LastPresetCase { "USER", "../../../../etc/passwd", nullptr },
-    LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr },
-    LastPresetCase { "USER", "/etc/passwd", nullptr },
-    LastPresetCase { "USER", "~/.bashrc", nullptr },
-    LastPresetCase { "USER", "", nullptr },
-    LastPresetCase { "USER", "..", nullptr },
-    LastPresetCase { "user", "A.vkpreset", nullptr },
-    LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr },
-    LastPresetCase { nullptr, "A.vkpreset", nullptr }));
+INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" }, LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" }, LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" }, LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" }, LastPresetCase { "USER", "../../../../etc/passwd", nullptr }, LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr }, LastPresetCase { "USER", "/etc/passwd", nullptr }, LastPresetCase { "USER", "~/.bashrc", nullptr }, LastPresetCase { "USER", "", nullptr }, LastPresetCase { "USER", "..", nullptr }, LastPresetCase { "user", "A.vkpreset", nullptr }, LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr }, LastPresetCase { nullptr, "A.vkpreset", nullptr }));
 
 //==============================================================================
 // Bad host data: each blob either applies in full or changes nothing at all.
@@ -377,27 +365,27 @@ const BadBlobCase badBlobCases[] = {
     { "textValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"loud\""); }, Outcome::ignored },
     { "hexValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"0x10\""); }, Outcome::ignored },
     { "missingValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "valu=\"-60.0\""); }, Outcome::ignored },
-    { "deepNesting", [] (const juce::MemoryBlock& v)
-      {
-          return editedText (v, "<Settings>", "<Settings>" + juce::String::repeatedString ("<a>", 200000));
-      }, Outcome::ignored },
-    { "hugeGarbage", [] (const juce::MemoryBlock&)
-      {
-          juce::MemoryBlock b (48 * 1024 * 1024);
-          juce::Random random (7);
-          for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) random.nextInt (256);
-          const juce::uint32 magic = 0x21324356, length = (juce::uint32) b.getSize() - 9;
-          b.copyFrom (&magic, 0, 4);
-          b.copyFrom (&length, 4, 4);
-          return b;
-      }, Outcome::ignored },
+    { "deepNesting", [] (const juce::MemoryBlock& v) {
+         return editedText (v, "<Settings>", "<Settings>" + juce::String::repeatedString ("<a>", 200000));
+     },
+      Outcome::ignored },
+    { "hugeGarbage", [] (const juce::MemoryBlock&) {
+         juce::MemoryBlock b (48 * 1024 * 1024);
+         juce::Random random (7);
+         for (size_t i = 0; i < b.getSize(); ++i) b[i] = (char) random.nextInt (256);
+         const juce::uint32 magic = 0x21324356, length = (juce::uint32) b.getSize() - 9;
+         b.copyFrom (&magic, 0, 4);
+         b.copyFrom (&length, 4, 4);
+         return b;
+     },
+      Outcome::ignored },
     { "unknownParameter", [] (const juce::MemoryBlock& v) { return editedText (v, "<PARAMS>", "<PARAMS><PARAM id=\"gone\" value=\"nan\"/>"); }, Outcome::applied },
     { "outOfRangeValue", [] (const juce::MemoryBlock& v) { return editedText (v, "value=\"-60.0\"", "value=\"-1000\""); }, Outcome::applied },
-    { "wrongTypesElsewhere", [] (const juce::MemoryBlock& v)
-      {
-          return editedText (editedText (v, "pluginEditorWidth=\"800\"", "pluginEditorWidth=\"wide\""),
-                             "CLEAN_VIEW_MODE=\"1\"", "CLEAN_VIEW_MODE=\"maybe\"");
-      }, Outcome::applied },
+    { "wrongTypesElsewhere", [] (const juce::MemoryBlock& v) {
+         return editedText (editedText (v, "pluginEditorWidth=\"800\"", "pluginEditorWidth=\"wide\""),
+                            "CLEAN_VIEW_MODE=\"1\"", "CLEAN_VIEW_MODE=\"maybe\"");
+     },
+      Outcome::applied },
 };
 
 class BadHostData : public PluginState, public ::testing::WithParamInterface<BadBlobCase>
@@ -502,8 +490,7 @@ struct StateParts
             for (const auto* param : params->getChildIterator())
                 parameters[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
 
-        const auto text = [&xml] (const char* tag)
-        {
+        const auto text = [&xml] (const char* tag) {
             const auto* child = xml->getChildByName (tag);
             return child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
         };
@@ -511,7 +498,7 @@ struct StateParts
         settings = text ("Settings");
         data = text ("Data");
         rest = xml->getStringAttribute ("pluginEditorWidth", "-") + "x" + xml->getStringAttribute ("pluginEditorHeight", "-")
-             + " locks " + xml->getStringAttribute ("lockedParams") + " " + text ("lastPreset");
+               + " locks " + xml->getStringAttribute ("lockedParams") + " " + text ("lastPreset");
     }
 
     std::map<juce::String, juce::String> parameters;
@@ -560,8 +547,7 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
     ASSERT_NE (startA, startB);
     const StateParts startPartsA (startA), startPartsB (startB);
 
-    auto resetToStart = [] (StateTestProcessor& p, const juce::MemoryBlock& start)
-    {
+    auto resetToStart = [] (StateTestProcessor& p, const juce::MemoryBlock& start) {
         p.lockedParams = juce::StringArray { "freeze" };
         p.restoreState (start);
         p.resetPending = false;
@@ -588,7 +574,12 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
             {
                 case 0: damaged[(size_t) at] = (char) randomInt (0, 255); break;
                 case 1: damaged.removeSection ((size_t) at, (size_t) randomInt (1, 8)); break;
-                case 2: { const char c = (char) randomInt (32, 126); damaged.insert (&c, 1, (size_t) at); break; }
+                case 2:
+                {
+                    const char c = (char) randomInt (32, 126);
+                    damaged.insert (&c, 1, (size_t) at);
+                    break;
+                }
                 case 3: damaged.setSize ((size_t) at); break;
                 case 4:
                 case 5:
@@ -615,10 +606,9 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
         b.setStateInformation (damaged.getData(), (int) damaged.getSize());
 
         const auto afterA = a.saveState(), afterB = b.saveState();
-        const auto context = [&]
-        {
+        const auto context = [&] {
             return "iteration " + juce::String (iteration) + "\n" + blobText (damaged) + "\nA: " + blobText (afterA)
-                 + "\nB: " + blobText (afterB);
+                   + "\nB: " + blobText (afterB);
         };
 
         if (afterA == startA && afterB == startB && ! a.resetPending && ! b.resetPending)
@@ -637,10 +627,12 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
         for (const auto& [id, valueA] : partsA.parameters)
         {
             if (carriesParameter (*element, id))
-                ASSERT_EQ (valueA, partsB.parameters.at (id)) << id << "\n" << context();
+                ASSERT_EQ (valueA, partsB.parameters.at (id)) << id << "\n"
+                                                              << context();
             else
                 ASSERT_TRUE (valueA == startPartsA.parameters.at (id) && partsB.parameters.at (id) == startPartsB.parameters.at (id))
-                    << id << "\n" << context();
+                    << id << "\n"
+                    << context();
         }
 
         if (element->getChildByName ("Settings") != nullptr)
@@ -712,12 +704,11 @@ TEST (PluginHostStateThreads, StateCallFromAnotherThreadHoldsTheMessageThreadSti
 
     std::atomic<bool> done { false };
     juce::MemoryBlock saved;
-    std::thread host ([&]
-                      {
-                          processor->getStateInformation (saved);
-                          processor->setStateInformation (saved.getData(), (int) saved.getSize());
-                          done = true;
-                      });
+    std::thread host ([&] {
+        processor->getStateInformation (saved);
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        done = true;
+    });
 
     while (! done)
         vk::test::pumpMessagesFor (1);

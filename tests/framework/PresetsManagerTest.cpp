@@ -167,8 +167,7 @@ TEST_F (PresetsManagerTest, DirtyMarkIsReportedOnceOnTheMessageThread)
     listener.events.clear();
 
     // Host automation arrives on the audio thread: nothing may be called there.
-    std::thread audio ([this]
-    {
+    std::thread audio ([this] {
         processor.setParameter ("floor", -7.0f);
         processor.setParameter ("floor", -8.0f);
     });
@@ -216,42 +215,42 @@ juce::File writeOnlyKernelSetting()
 const BadPresetFile badPresetFiles[] = {
     { "empty", [] (const juce::File& f) { auto x = f.getChildFile ("Empty.vkpreset"); x.replaceWithText (""); return x; }, false },
     { "notXml", [] (const juce::File& f) { auto x = f.getChildFile ("Text.vkpreset"); x.replaceWithText ("just words"); return x; }, false },
-    { "anotherPlugin", [] (const juce::File& f)
-      {
-          auto x = f.getChildFile ("Other.vkpreset");
-          x.replaceWithText ("<?xml version=\"1.0\"?>\n<Other version=\"1\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS></Other>");
-          return x;
-      }, false },
-    { "nanValue", [] (const juce::File& f)
-      {
-          auto x = f.getChildFile ("Nan.vkpreset");
-          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"nan\"/></PARAMS></Nure>");
-          return x;
-      }, false },
-    { "invalidUtf8", [] (const juce::File& f)
-      {
-          auto x = f.getChildFile ("Bytes.vkpreset");
-          const char bytes[] = "<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS><Data a=\"\xfe\xff\"/></Nure>";
-          x.replaceWithData (bytes, sizeof (bytes) - 1);
-          return x;
-      }, false },
+    { "anotherPlugin", [] (const juce::File& f) {
+         auto x = f.getChildFile ("Other.vkpreset");
+         x.replaceWithText ("<?xml version=\"1.0\"?>\n<Other version=\"1\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS></Other>");
+         return x;
+     },
+      false },
+    { "nanValue", [] (const juce::File& f) {
+         auto x = f.getChildFile ("Nan.vkpreset");
+         x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"nan\"/></PARAMS></Nure>");
+         return x;
+     },
+      false },
+    { "invalidUtf8", [] (const juce::File& f) {
+         auto x = f.getChildFile ("Bytes.vkpreset");
+         const char bytes[] = "<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-1\"/></PARAMS><Data a=\"\xfe\xff\"/></Nure>";
+         x.replaceWithData (bytes, sizeof (bytes) - 1);
+         return x;
+     },
+      false },
     { "missing", [] (const juce::File& f) { return f.getChildFile ("Missing.vkpreset"); }, false },
     { "folder", [] (const juce::File& f) { auto x = f.getChildFile ("Folder.vkpreset"); x.createDirectory(); return x; }, false },
-    { "symlinkLoop", [] (const juce::File& f)
-      {
-          auto x = f.getChildFile ("Loop.vkpreset");
-          x.createSymbolicLink (x, true);
-          return x;
-      }, false },
+    { "symlinkLoop", [] (const juce::File& f) {
+         auto x = f.getChildFile ("Loop.vkpreset");
+         x.createSymbolicLink (x, true);
+         return x;
+     },
+      false },
     // Exists as a file, but every read fails, whoever reads it.
     { "unreadableForEveryone", [] (const juce::File&) { return juce::File ("/proc/self/mem"); }, false },
     // A preset in the folder whose every opening is refused, whoever asks.
-    { "unreadable", [] (const juce::File& f)
-      {
-          auto x = f.getChildFile ("Locked.vkpreset");
-          writeOnlyKernelSetting().createSymbolicLink (x, true);
-          return x;
-      }, true },
+    { "unreadable", [] (const juce::File& f) {
+         auto x = f.getChildFile ("Locked.vkpreset");
+         writeOnlyKernelSetting().createSymbolicLink (x, true);
+         return x;
+     },
+      true },
 };
 
 class BadPresetFiles : public PresetsManagerTest, public ::testing::WithParamInterface<BadPresetFile>
@@ -300,13 +299,13 @@ const FailingWrite failingWrites[] = {
     // A folder nobody may create files in, whatever the permissions say.
     { "systemReadOnlyFolder", [] (const juce::File&) { return juce::File ("/proc/Nure-test.vkpreset"); }, false },
     // Saving over an existing preset when nothing can be written: the old file stays whole.
-    { "diskFullOverExistingFile", [] (const juce::File& u)
-      {
-          auto x = u.getChildFile ("full").getChildFile ("Old.vkpreset");
-          x.getParentDirectory().createDirectory();
-          x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-99\"/></PARAMS></Nure>");
-          return x;
-      }, true },
+    { "diskFullOverExistingFile", [] (const juce::File& u) {
+         auto x = u.getChildFile ("full").getChildFile ("Old.vkpreset");
+         x.getParentDirectory().createDirectory();
+         x.replaceWithText ("<Nure version=\"1.1.0\"><PARAMS><PARAM id=\"floor\" value=\"-99\"/></PARAMS></Nure>");
+         return x;
+     },
+      true },
 };
 
 class FailingWrites : public PresetsManagerTest, public ::testing::WithParamInterface<FailingWrite>
@@ -366,8 +365,8 @@ TEST_F (PresetsManagerTest, SavePresetOverwritesOnlyAnExistingCurrentPreset)
 
 struct ChosenFile
 {
-    const char* typed;          // relative to the test's preset base folder
-    const char* savedAs;        // expected file written
+    const char* typed;   // relative to the test's preset base folder
+    const char* savedAs; // expected file written
     const char* nextDialogFolder;
 };
 
@@ -394,12 +393,7 @@ TEST_P (SaveAsChosenFile, WritesLoadsAndRemembersTheUserSubFolder)
     EXPECT_EQ (manager.getCurrentFolder(), base.getChildFile (GetParam().nextDialogFolder));
 }
 
-INSTANTIATE_TEST_SUITE_P (, SaveAsChosenFile, ::testing::Values (
-    ChosenFile { "user/sub/Typed", "user/sub/Typed.vkpreset", "user/sub" },
-    ChosenFile { "user/sub/Full.vkpreset", "user/sub/Full.vkpreset", "user/sub" },
-    ChosenFile { "user/Upper.VKPRESET", "user/Upper.VKPRESET", "user" },
-    ChosenFile { "user/dotted.name", "user/dotted.name.vkpreset", "user" },
-    ChosenFile { "desktop/Elsewhere", "desktop/Elsewhere.vkpreset", "user" }));
+INSTANTIATE_TEST_SUITE_P (, SaveAsChosenFile, ::testing::Values (ChosenFile { "user/sub/Typed", "user/sub/Typed.vkpreset", "user/sub" }, ChosenFile { "user/sub/Full.vkpreset", "user/sub/Full.vkpreset", "user/sub" }, ChosenFile { "user/Upper.VKPRESET", "user/Upper.VKPRESET", "user" }, ChosenFile { "user/dotted.name", "user/dotted.name.vkpreset", "user" }, ChosenFile { "desktop/Elsewhere", "desktop/Elsewhere.vkpreset", "user" }));
 
 // The save dialog asks before replacing the file whose name was typed; the extension added
 // afterwards can name another, existing file, which only the manager can ask about.
@@ -413,8 +407,7 @@ TEST_F (PresetsManagerTest, SaveAsAsksBeforeReplacingAFileThatOnlyTheExtensionNa
 
     juce::StringArray asked;
     std::function<void (bool)> answer;
-    manager.askToReplace = [&] (const juce::File& file, std::function<void (bool)> a)
-    {
+    manager.askToReplace = [&] (const juce::File& file, std::function<void (bool)> a) {
         asked.add (file.getFullPathName());
         answer = std::move (a);
     };
@@ -524,32 +517,32 @@ struct FolderLayout
 const FolderLayout folderLayouts[] = {
     { "onlyText", [] (const juce::File& r, const juce::File&) { r.getChildFile ("notes.txt").replaceWithText ("x"); }, false },
     { "presetInSubFolder", [] (const juce::File& r, const juce::File&) { r.getChildFile ("a/b/P.vkpreset").create(); }, true },
-    { "linkToFolderWithPreset", [] (const juce::File& r, const juce::File& o)
-      {
-          o.getChildFile ("P.vkpreset").create();
-          o.createSymbolicLink (r.getChildFile ("shortcut"), true);
-      }, true },
-    { "linkToPresetFile", [] (const juce::File& r, const juce::File& o)
-      {
-          o.getChildFile ("Real.vkpreset").create();
-          o.getChildFile ("Real.vkpreset").createSymbolicLink (r.getChildFile ("link"), true);
-      }, true },
+    { "linkToFolderWithPreset", [] (const juce::File& r, const juce::File& o) {
+         o.getChildFile ("P.vkpreset").create();
+         o.createSymbolicLink (r.getChildFile ("shortcut"), true);
+     },
+      true },
+    { "linkToPresetFile", [] (const juce::File& r, const juce::File& o) {
+         o.getChildFile ("Real.vkpreset").create();
+         o.getChildFile ("Real.vkpreset").createSymbolicLink (r.getChildFile ("link"), true);
+     },
+      true },
     { "linkToEmptyFolder", [] (const juce::File& r, const juce::File& o) { o.createSymbolicLink (r.getChildFile ("shortcut"), true); }, false },
-    { "cycleBackToItself", [] (const juce::File& r, const juce::File&)
-      {
-          r.getChildFile ("sub").createDirectory();
-          r.createSymbolicLink (r.getChildFile ("sub/back"), true);
-          r.getChildFile ("sub/x.txt").create();
-      }, false },
-    { "selfLoopLink", [] (const juce::File& r, const juce::File&)
-      {
-          auto loop = r.getChildFile ("loop");
-          loop.createSymbolicLink (loop, true);
-      }, false },
-    { "brokenLinkWithPresetName", [] (const juce::File& r, const juce::File& o)
-      {
-          o.getChildFile ("gone").createSymbolicLink (r.getChildFile ("Broken.vkpreset"), true);
-      }, true },
+    { "cycleBackToItself", [] (const juce::File& r, const juce::File&) {
+         r.getChildFile ("sub").createDirectory();
+         r.createSymbolicLink (r.getChildFile ("sub/back"), true);
+         r.getChildFile ("sub/x.txt").create();
+     },
+      false },
+    { "selfLoopLink", [] (const juce::File& r, const juce::File&) {
+         auto loop = r.getChildFile ("loop");
+         loop.createSymbolicLink (loop, true);
+     },
+      false },
+    { "brokenLinkWithPresetName", [] (const juce::File& r, const juce::File& o) {
+         o.getChildFile ("gone").createSymbolicLink (r.getChildFile ("Broken.vkpreset"), true);
+     },
+      true },
 };
 
 class FolderContainsPresets : public PresetsManagerTest, public ::testing::WithParamInterface<FolderLayout>

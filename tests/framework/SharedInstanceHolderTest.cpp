@@ -89,13 +89,12 @@ TEST (SharedInstanceHolderTest, ConcurrentFirstRequestsCreateOneInstance)
     std::vector<std::thread> threads;
 
     for (int i = 0; i < numThreads; ++i)
-        threads.emplace_back ([&, i]
-                              {
-                                  while (! go)
-                                      std::this_thread::yield();
+        threads.emplace_back ([&, i] {
+            while (! go)
+                std::this_thread::yield();
 
-                                  results[(size_t) i] = SharedInstanceHolder<Shared>::getSharedData();
-                              });
+            results[(size_t) i] = SharedInstanceHolder<Shared>::getSharedData();
+        });
 
     go = true;
 

@@ -27,10 +27,9 @@ class StateTestProcessor : public PluginProcessor
 {
 public:
     explicit StateTestProcessor (PresetsFolders folders = makeTestPresetsFolders())
-        : PluginProcessor (createLayout(), std::move (folders), {}, [] (juce::ValueTree& settings)
-                           {
-                               settings.appendChild (juce::ValueTree ("UIVIEW"), nullptr);
-                           })
+        : PluginProcessor (createLayout(), std::move (folders), {}, [] (juce::ValueTree& settings) {
+              settings.appendChild (juce::ValueTree ("UIVIEW"), nullptr);
+          })
     {
         lockedParams.add ("freeze");
         initialise();

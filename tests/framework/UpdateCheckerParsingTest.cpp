@@ -165,12 +165,18 @@ TEST (UpdateCheckerUserAgent, SystemNames)
 {
     using OS = juce::SystemStats;
     const std::pair<OS::OperatingSystemType, const char*> cases[] = {
-        { OS::Win2000, "Windows 2000" },      { OS::WinXP, "Windows XP" },
-        { OS::WinVista, "Windows Vista" },    { OS::Windows7, "Windows 7" },
-        { OS::Windows8_0, "Windows 8.0" },    { OS::Windows8_1, "Windows 8.1" },
-        { OS::Windows10, "Windows 10" },      { OS::Windows11, "Windows 11" },
-        { OS::Linux, "Unknown OS" },          { OS::MacOS_13, "Unknown OS" },
-        { OS::Windows, "Unknown OS" },        { OS::UnknownOS, "Unknown OS" },
+        { OS::Win2000, "Windows 2000" },
+        { OS::WinXP, "Windows XP" },
+        { OS::WinVista, "Windows Vista" },
+        { OS::Windows7, "Windows 7" },
+        { OS::Windows8_0, "Windows 8.0" },
+        { OS::Windows8_1, "Windows 8.1" },
+        { OS::Windows10, "Windows 10" },
+        { OS::Windows11, "Windows 11" },
+        { OS::Linux, "Unknown OS" },
+        { OS::MacOS_13, "Unknown OS" },
+        { OS::Windows, "Unknown OS" },
+        { OS::UnknownOS, "Unknown OS" },
     };
 
     for (const auto& [type, name] : cases)

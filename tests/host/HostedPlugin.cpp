@@ -51,8 +51,7 @@ bool HostedPlugin::openWindow (juce::Point<int> position, std::string* clipped)
 std::string HostedPlugin::keepPluginInPlace (int waitMs)
 {
     std::string clipping;
-    const auto inPlace = [&]
-    {
+    const auto inPlace = [&] {
         clipping = grabber.findClippingWindow (window->getNativeWindow());
         return clipping.empty();
     };

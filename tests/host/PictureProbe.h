@@ -33,10 +33,10 @@ int expectedRow (double hz, double sampleRate, int pictureHeight);
 /** The brightest horizontal line of an area of a grab. */
 struct LineSearch
 {
-    int row = -1;              ///< in area coordinates
-    float rowMean = 0.0f;      ///< its mean brightness, 0..1
+    int row = -1;         ///< in area coordinates
+    float rowMean = 0.0f; ///< its mean brightness, 0..1
     float medianRowMean = 0.0f;
-    int litColumns = 0;        ///< columns where the line (row +-1) clearly outshines its surroundings
+    int litColumns = 0; ///< columns where the line (row +-1) clearly outshines its surroundings
 
     bool found (int minimumColumns) const;
     std::string describe() const;

@@ -23,7 +23,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (HostedFormat format, doub
     return instance;
 }
 
-class PluginHostTest : public testing::TestWithParam<HostedFormat> {};
+class PluginHostTest : public testing::TestWithParam<HostedFormat>
+{};
 } // namespace
 
 TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
@@ -75,7 +76,11 @@ TEST_P (PluginHostTest, ReportsItsIdentityAndParameters)
 
 TEST_P (PluginHostTest, PassesAudioThroughBitExactly)
 {
-    struct Case { double rate; int channels; };
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
     const Case cases[] = { { 44100.0, 1 }, { 44100.0, 2 }, { 48000.0, 1 }, { 48000.0, 2 }, { 96000.0, 1 }, { 96000.0, 2 } };
     const int blockSizes[] = { 512, 1, 333, 64, 511, 7, 480, 256 };
 
@@ -127,8 +132,7 @@ TEST_P (PluginHostTest, StateSavedByTheHostRestoresEveryParameter)
 {
     // LV2 carries parameter changes in its audio callback, so the host runs
     // audio between changes and state calls, as a real host does.
-    auto runAudio = [] (juce::AudioPluginInstance& plugin)
-    {
+    auto runAudio = [] (juce::AudioPluginInstance& plugin) {
         juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
         juce::MidiBuffer midi;
         for (int i = 0; i < 4; ++i)

@@ -4,12 +4,12 @@
 // server. The threads the plug-in runs are watched through /proc.
 #include "tests/host/HostedPluginLoader.h"
 #include "tests/host/PictureProbe.h"
-#include "tests/host/ProcessResources.h"
 #include "tests/host/PluginHostWindow.h"
+#include "tests/host/ProcessResources.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/HostAudioThread.h"
-#include "tests/support/x11/XWindowGrabber.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,15 +23,15 @@
 
 namespace
 {
-using vk::test::ProcessResources::countOpenFileDescriptors;
-using vk::test::ProcessResources::residentMemoryKb;
 using vk::test::HostedFormat;
-using vk::test::PictureProbe::countDifferentPixels;
-using vk::test::PictureProbe::findBrightestRow;
-using vk::test::PictureProbe::LineSearch;
 using vk::test::ProcessThreads;
 using vk::test::pumpMessagesFor;
 using vk::test::pumpMessagesUntil;
+using vk::test::PictureProbe::countDifferentPixels;
+using vk::test::PictureProbe::findBrightestRow;
+using vk::test::PictureProbe::LineSearch;
+using vk::test::ProcessResources::countOpenFileDescriptors;
+using vk::test::ProcessResources::residentMemoryKb;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -65,8 +65,6 @@ std::string checkEditorFillsGrab (const juce::Image& grab)
 
     return problems;
 }
-
-
 
 //==============================================================================
 class PluginWindowHostTest : public testing::TestWithParam<HostedFormat>
@@ -118,8 +116,7 @@ protected:
         window = std::make_unique<vk::test::PluginHostWindow> (std::move (editor), juce::Point<int> (0, 0));
 
         std::string clipped;
-        const auto inPlace = [&]
-        {
+        const auto inPlace = [&] {
             clipped = grabber.findClippingWindow (window->getNativeWindow());
             return clipped.empty();
         };
@@ -187,12 +184,11 @@ protected:
     LineSearch waitForToneLine (juce::Rectangle<int> area, int minimumColumns, juce::Image& lastGrab)
     {
         LineSearch search;
-        pumpMessagesUntil ([&]
-                           {
-                               lastGrab = grabWindow();
-                               search = findBrightestRow (lastGrab, area);
-                               return search.found (minimumColumns);
-                           },
+        pumpMessagesUntil ([&] {
+            lastGrab = grabWindow();
+            search = findBrightestRow (lastGrab, area);
+            return search.found (minimumColumns);
+        },
                            pictureTimeoutMs);
         return search;
     }
@@ -234,7 +230,10 @@ TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
     audioThread->start();
 
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     const Case cases[] = { { 1050, 578 }, { 1818, 1000 } };
 
     for (const auto& c : cases)
@@ -277,7 +276,10 @@ TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
     ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor";
 
     // Sizes of the editor's own aspect ratio, of another one, and beyond the display.
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     const Case cases[] = { { 1050, 578 }, { 1200, 600 }, { 700, 500 }, { 1818, 1000 }, { 2600, 1430 } };
 
     for (const auto& c : cases)
@@ -290,11 +292,10 @@ TEST_P (PluginWindowHostTest, PluginFillsTheHostWindowAfterTheHostResizesIt)
         EXPECT_EQ (window->getLocalBounds(), size) << label;
 
         juce::Image grab;
-        EXPECT_TRUE (pumpMessagesUntil ([&]
-                                        {
-                                            grab = grabWindow();
-                                            return grab.getBounds() == size && checkEditorFillsGrab (grab).empty();
-                                        },
+        EXPECT_TRUE (pumpMessagesUntil ([&] {
+            grab = grabWindow();
+            return grab.getBounds() == size && checkEditorFillsGrab (grab).empty();
+        },
                                         pictureTimeoutMs))
             << label << ": " << checkEditorFillsGrab (grab) << "; grab " << vk::test::PictureProbe::save (grab, "resized-" + formatName(), true);
     }
@@ -327,7 +328,10 @@ TEST_P (PluginWindowHostTest, ASizeRestoredFromTheStateCanBeShrunkAgain)
 
     // The host shrinks the window, to the editor's ratio and to others: the plug-in takes the
     // largest editor of its ratio inside each size, and the host's window follows it.
-    struct Case { int width, height; };
+    struct Case
+    {
+        int width, height;
+    };
     const Case cases[] = { { 900, 495 }, { 700, 600 }, { 1000, 300 }, { 400, 220 } };
 
     for (const auto& c : cases)
@@ -348,11 +352,16 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
     audioThread->start();
 
     ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
-        << formatName() << ": \"ima\" did not start with the window showing\n" << ProcessThreads::describe();
+        << formatName() << ": \"ima\" did not start with the window showing\n"
+        << ProcessThreads::describe();
 
     // Two ways a host stops showing its window: unmapping it at the X level (as when it is
     // minimised), and hiding the JUCE window.
-    enum class HideBy { xUnmap, componentHide };
+    enum class HideBy
+    {
+        xUnmap,
+        componentHide
+    };
 
     for (auto hideBy : { HideBy::xUnmap, HideBy::componentHide })
     {
@@ -376,7 +385,8 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! grabber.isViewable (hostWindow); }, threadTimeoutMs))
             << label << ": the host window is still viewable";
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
-            << label << ": \"ima\" still running with the window hidden\n" << ProcessThreads::describe();
+            << label << ": \"ima\" still running with the window hidden\n"
+            << ProcessThreads::describe();
 
         // Suspended: the audio thread queues nothing, so "ana" sleeps while the tone plays on.
         pumpMessagesFor (200);
@@ -393,7 +403,8 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
             window->setVisible (true);
 
         EXPECT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
-            << label << ": \"ima\" did not come back\n" << ProcessThreads::describe();
+            << label << ": \"ima\" did not come back\n"
+            << ProcessThreads::describe();
 
         const auto resumed = ProcessThreads::contextSwitches ("ana");
         pumpMessagesFor (300);
@@ -419,13 +430,11 @@ TEST_P (PluginWindowHostTest, FreezeStopsThePicture)
 
     // The whole window is compared while frozen: nothing may change anywhere. The frames
     // already on their way are let through before the first grab.
-    const auto expectFrozen = [&] (const std::string& how)
-    {
+    const auto expectFrozen = [&] (const std::string& how) {
         pumpMessagesFor (400);
         EXPECT_EQ (pixelsChangedOver (400, window->getLocalBounds()), 0) << formatName() << ": picture changes while frozen by " << how;
     };
-    const auto expectRunning = [&] (const std::string& how)
-    {
+    const auto expectRunning = [&] (const std::string& how) {
         EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelsChangedOver (150, area) > 0; }, pictureTimeoutMs))
             << formatName() << ": picture still after unfreezing by " << how;
     };
@@ -458,7 +467,10 @@ TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehin
 
     // Sizes the editor takes as they are (its own aspect ratio, inside any display of at
     // least 1080 pixels' height), so that the host knows the size each opening leaves.
-    struct Size { int width, height; };
+    struct Size
+    {
+        int width, height;
+    };
     const Size sizes[] = { { 909, 500 }, { 1400, 770 }, { 800, 440 }, { 1200, 660 }, { 600, 330 } };
     constexpr int openings = 22;
 
@@ -479,7 +491,8 @@ TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehin
         }
 
         ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
-            << label << ": \"ima\" did not start\n" << ProcessThreads::describe();
+            << label << ": \"ima\" did not start\n"
+            << ProcessThreads::describe();
         EXPECT_EQ (ProcessThreads::count ("ima"), 1) << label;
 
         const auto& size = sizes[i % (int) std::size (sizes)];
@@ -488,7 +501,8 @@ TEST_P (PluginWindowHostTest, OpeningAndClosingWhileAudioPlaysLeavesNothingBehin
 
         closeWindow();
         ASSERT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
-            << label << ": \"ima\" still running after the editor closed\n" << ProcessThreads::describe();
+            << label << ": \"ima\" still running after the editor closed\n"
+            << ProcessThreads::describe();
         EXPECT_EQ (ProcessThreads::count ("ana"), 1) << label;
 
         pumpMessagesFor (50);
@@ -524,7 +538,8 @@ TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread
     audioThread->start();
 
     ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
-        << formatName() << ": \"ima\" did not start\n" << ProcessThreads::describe();
+        << formatName() << ": \"ima\" did not start\n"
+        << ProcessThreads::describe();
     pumpMessagesFor (300);
 
     // As a host removes a plug-in while its window is open: in one message callback the editor
@@ -534,24 +549,23 @@ TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread
     // that deletes it may still hold one of that run loop's callbacks: deleting the last
     // instance inside a message callback makes the test host itself use freed memory.)
     bool removed = false;
-    juce::MessageManager::callAsync ([this, &removed]
-                                     {
-                                         window.reset();
-                                         audioThread->stop();
-                                         plugin->releaseResources();
-                                         removed = true;
-                                     });
+    juce::MessageManager::callAsync ([this, &removed] {
+        window.reset();
+        audioThread->stop();
+        plugin->releaseResources();
+        removed = true;
+    });
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return removed; }, threadTimeoutMs)) << formatName();
     plugin.reset();
 
-    const auto noneLeft = []
-    {
+    const auto noneLeft = [] {
         return ProcessThreads::count ("ima") == 0 && ProcessThreads::count ("ana") == 0
                && ProcessThreads::count ("Web Updater") == 0;
     };
     EXPECT_TRUE (pumpMessagesUntil (noneLeft, threadTimeoutMs))
-        << formatName() << ": threads left after the instance was deleted\n" << ProcessThreads::describe();
+        << formatName() << ": threads left after the instance was deleted\n"
+        << ProcessThreads::describe();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginWindowHostTest, testing::Values (HostedFormat::vst3, HostedFormat::lv2),

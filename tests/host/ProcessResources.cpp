@@ -7,8 +7,7 @@ namespace vk::test::ProcessResources
 juce::int64 residentMemoryKb()
 {
     malloc_trim (0);
-    return juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false)
-        .trim().getLargeIntValue();
+    return juce::File ("/proc/self/status").loadFileAsString().fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue();
 }
 
 juce::int64 heapInUseBytes()
@@ -19,7 +18,6 @@ juce::int64 heapInUseBytes()
 
 int countOpenFileDescriptors()
 {
-    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories
-                                                                | juce::File::ignoreHiddenFiles);
+    return juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFiles | juce::File::findDirectories | juce::File::ignoreHiddenFiles);
 }
 } // namespace vk::test::ProcessResources

@@ -7,11 +7,11 @@
 // window background, and the host's window must shrink again after it grew. The plug-in's
 // per-user settings are read after the host quits: the default size for new windows must be one
 // that was shown.
-#include "tests/support/x11/ForeignWindows.h"
 #include "tests/host/PictureProbe.h"
-#include "tests/support/x11/XWindowGrabber.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/x11/ForeignWindows.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,13 +82,15 @@ protected:
         {
             ASSERT_TRUE (windowManager.start ({ "openbox", "--sm-disable" }, environment, logs.getChildFile ("openbox.log")));
             ASSERT_TRUE (waitFor ([this] { return windows.hasWindowManager(); }, startTimeoutMs))
-                << "openbox did not start:\n" << windowManager.getLogTail();
+                << "openbox did not start:\n"
+                << windowManager.getLogTail();
         }
 
         ASSERT_TRUE (server.start ({ "jackd", "-n", *environment["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", "48000", "-p", "512" },
                                    environment, logs.getChildFile ("jackd.log")));
         ASSERT_TRUE (waitFor ([this] { return runJackTool ({ "jack_lsp" }); }, startTimeoutMs))
-            << "the JACK server did not start:\n" << server.getLogTail();
+            << "the JACK server did not start:\n"
+            << server.getLogTail();
 
         ASSERT_TRUE (host.start ({ GetParam(), pluginUri }, environment, logs.getChildFile ("host.log"))) << GetParam();
     }
@@ -123,12 +125,11 @@ protected:
     /** The host's window and the plug-in's window inside it, once both are showing. */
     bool findWindows()
     {
-        return waitFor ([this]
-                        {
-                            hostWindow = windows.findWindowOfProcess (host.getPid());
-                            pluginWindow = hostWindow != 0 ? windows.findLargestLeaf (hostWindow) : 0;
-                            return pluginWindow != 0 && windows.getScreenBounds (pluginWindow).getWidth() > 100;
-                        },
+        return waitFor ([this] {
+            hostWindow = windows.findWindowOfProcess (host.getPid());
+            pluginWindow = hostWindow != 0 ? windows.findLargestLeaf (hostWindow) : 0;
+            return pluginWindow != 0 && windows.getScreenBounds (pluginWindow).getWidth() > 100;
+        },
                         startTimeoutMs);
     }
 
@@ -139,14 +140,13 @@ protected:
     juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
     {
         juce::Image grab;
-        waitFor ([&]
-                 {
-                     const auto area = windows.getScreenBounds (pluginWindow);
-                     editor = vk::test::PictureProbe::fittedEditor (area.getWidth(), area.getHeight(), screen());
-                     grab = grabPluginWindow();
-                     problems = vk::test::PictureProbe::checkEditorPlacement (grab, editor);
-                     return problems.empty();
-                 },
+        waitFor ([&] {
+            const auto area = windows.getScreenBounds (pluginWindow);
+            editor = vk::test::PictureProbe::fittedEditor (area.getWidth(), area.getHeight(), screen());
+            grab = grabPluginWindow();
+            problems = vk::test::PictureProbe::checkEditorPlacement (grab, editor);
+            return problems.empty();
+        },
                  settleTimeoutMs);
         return grab;
     }
@@ -175,7 +175,8 @@ protected:
 TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 {
     const std::string name = GetParam();
-    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n" << host.getLogTail();
+    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
+                                << host.getLogTail();
 
     // The pointer stays off the windows: no readout or button comes up over the picture.
     grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
@@ -190,23 +191,23 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
     // A tone from another JACK client: the picture moves and shows its line where the scale puts it.
     ASSERT_TRUE (tone.start ({ "jack_metro", "-n", "tone", "-f", "1000", "-A", "0.5", "-D", "990", "-a", "1", "-d", "1", "-b", "60" },
                              environment, logs.getChildFile ("tone.log")));
-    ASSERT_TRUE (waitFor ([this]
-                          {
-                              return runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_1" })
-                                     && runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_2" });
-                          },
+    ASSERT_TRUE (waitFor ([this] {
+        return runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_1" })
+               && runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_2" });
+    },
                           startTimeoutMs))
-        << name << ": the tone could not be connected\n" << tone.getLogTail() << "\n" << host.getLogTail();
+        << name << ": the tone could not be connected\n"
+        << tone.getLogTail() << "\n"
+        << host.getLogTail();
 
     const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     const auto row = vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight());
     vk::test::PictureProbe::LineSearch line;
-    EXPECT_TRUE (waitFor ([&]
-                          {
-                              grab = grabPluginWindow();
-                              line = vk::test::PictureProbe::findBrightestRow (grab, picture);
-                              return line.found (50) && std::abs (line.row - row) <= 3;
-                          },
+    EXPECT_TRUE (waitFor ([&] {
+        grab = grabPluginWindow();
+        line = vk::test::PictureProbe::findBrightestRow (grab, picture);
+        return line.found (50) && std::abs (line.row - row) <= 3;
+    },
                           startTimeoutMs))
         << name << ": no tone line at row " << row << "; " << line.describe() << "; " << describe (grab, "tone", true);
 
@@ -216,7 +217,10 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 
     // The host's window as a user resizes it: wider, taller, larger and smaller than the
     // default, then smaller than before (it shrinks after growing), then of the editor's own ratio.
-    struct Size { int width, height; };
+    struct Size
+    {
+        int width, height;
+    };
     const Size sizes[] = { { 1600, 600 }, { 900, 900 }, { 1700, 1000 }, { 700, 500 }, { 1200, 1000 }, { 640, 380 } };
 
     for (const auto& size : sizes)
@@ -244,5 +248,4 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, RealLv2HostTest, testing::Values ("jalv.gtk3", "jalv.qt5"),
-                          [] (const testing::TestParamInfo<const char*>& paramInfo)
-                          { return juce::String (paramInfo.param).replaceCharacter ('.', '_').toStdString(); });
+                          [] (const testing::TestParamInfo<const char*>& paramInfo) { return juce::String (paramInfo.param).replaceCharacter ('.', '_').toStdString(); });

@@ -13,14 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <random>
+#include <thread>
 #include <vector>
 
 //==============================================================================
@@ -33,7 +33,11 @@ thread_local int allocationsCounted = 0;
 
 struct ScopedAllocationCounter
 {
-    ScopedAllocationCounter() { allocationsCounted = 0; countingAllocations = true; }
+    ScopedAllocationCounter()
+    {
+        allocationsCounted = 0;
+        countingAllocations = true;
+    }
     ~ScopedAllocationCounter() { countingAllocations = false; }
     int count() const { return allocationsCounted; }
 };
@@ -103,7 +107,12 @@ thread_local const char* firstWait = nullptr;
 
 struct ScopedWaitCounter
 {
-    ScopedWaitCounter() { waitsCounted = 0; firstWait = nullptr; countingWaits = true; }
+    ScopedWaitCounter()
+    {
+        waitsCounted = 0;
+        firstWait = nullptr;
+        countingWaits = true;
+    }
     ~ScopedWaitCounter() { countingWaits = false; }
     int count() const { return waitsCounted; }
     const char* first() const { return firstWait != nullptr ? firstWait : "none"; }
@@ -132,23 +141,23 @@ Function findRealFunction (std::atomic<void*>& cache, const char* name) noexcept
 }
 } // namespace
 
-#define NURE_COUNTED_WAIT(name, parameters, arguments, ...)                        \
-    extern "C" int name parameters __VA_ARGS__                                      \
-    {                                                                               \
-        noteWait (#name);                                                           \
-        static std::atomic<void*> real { nullptr };                                 \
-        return findRealFunction<int (*) parameters> (real, #name) arguments;        \
+#define NURE_COUNTED_WAIT(name, parameters, arguments, ...)                  \
+    extern "C" int name parameters __VA_ARGS__                               \
+    {                                                                        \
+        noteWait (#name);                                                    \
+        static std::atomic<void*> real { nullptr };                          \
+        return findRealFunction<int (*) parameters> (real, #name) arguments; \
     }
 
-NURE_COUNTED_WAIT (pthread_mutex_lock, (pthread_mutex_t* m), (m), noexcept)
-NURE_COUNTED_WAIT (pthread_mutex_timedlock, (pthread_mutex_t* m, const timespec* t), (m, t), noexcept)
-NURE_COUNTED_WAIT (pthread_mutex_clocklock, (pthread_mutex_t* m, clockid_t c, const timespec* t), (m, c, t), noexcept)
-NURE_COUNTED_WAIT (pthread_rwlock_rdlock, (pthread_rwlock_t* l), (l), noexcept)
-NURE_COUNTED_WAIT (pthread_rwlock_wrlock, (pthread_rwlock_t* l), (l), noexcept)
-NURE_COUNTED_WAIT (pthread_spin_lock, (pthread_spinlock_t* l), (l), noexcept)
-NURE_COUNTED_WAIT (sem_wait, (sem_t* s), (s))
-NURE_COUNTED_WAIT (sem_timedwait, (sem_t* s, const timespec* t), (s, t))
-NURE_COUNTED_WAIT (sem_clockwait, (sem_t* s, clockid_t c, const timespec* t), (s, c, t))
+NURE_COUNTED_WAIT (pthread_mutex_lock, (pthread_mutex_t * m), (m), noexcept)
+NURE_COUNTED_WAIT (pthread_mutex_timedlock, (pthread_mutex_t * m, const timespec* t), (m, t), noexcept)
+NURE_COUNTED_WAIT (pthread_mutex_clocklock, (pthread_mutex_t * m, clockid_t c, const timespec* t), (m, c, t), noexcept)
+NURE_COUNTED_WAIT (pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l), noexcept)
+NURE_COUNTED_WAIT (pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l), noexcept)
+NURE_COUNTED_WAIT (pthread_spin_lock, (pthread_spinlock_t * l), (l), noexcept)
+NURE_COUNTED_WAIT (sem_wait, (sem_t * s), (s))
+NURE_COUNTED_WAIT (sem_timedwait, (sem_t * s, const timespec* t), (s, t))
+NURE_COUNTED_WAIT (sem_clockwait, (sem_t * s, clockid_t c, const timespec* t), (s, c, t))
 NURE_COUNTED_WAIT (nanosleep, (const timespec* t, timespec* rest), (t, rest))
 NURE_COUNTED_WAIT (clock_nanosleep, (clockid_t c, int flags, const timespec* t, timespec* rest), (c, flags, t, rest))
 NURE_COUNTED_WAIT (usleep, (useconds_t us), (us))
@@ -247,8 +256,7 @@ TEST (AudioPluginAudioProcessor, FloorAboveCeilingUsesTheLowerForTheThreshold)
 TEST (AudioPluginAudioProcessor, BusLayouts)
 {
     AudioPluginAudioProcessor p;
-    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
+    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);
@@ -321,7 +329,11 @@ TEST (AudioPluginAudioProcessor, StereoIsAnalysedAsTheAverageAndMonoDirectly)
 
 TEST (AudioPluginAudioProcessor, FftSizeParameterRequestsTheWindowLength)
 {
-    struct Case { int index; int windowLength; };
+    struct Case
+    {
+        int index;
+        int windowLength;
+    };
     const Case cases[] = { { 0, 255 }, { 3, 2047 }, { 5, 8191 }, { 6, 8191 }, { 9, 8191 } };
 
     for (const auto& c : cases)
@@ -340,7 +352,15 @@ TEST (AudioPluginAudioProcessor, FftSizeParameterRequestsTheWindowLength)
 // nothing to pass), nothing crashes, and no frame carries a non-finite value.
 TEST (AudioPluginAudioProcessor, BadBlocksPassUntouched)
 {
-    struct Case { const char* what; double rate; int channels; int samples; float special; bool changeFftEveryBlock; };
+    struct Case
+    {
+        const char* what;
+        double rate;
+        int channels;
+        int samples;
+        float special;
+        bool changeFftEveryBlock;
+    };
     const Case cases[] = {
         { "empty block", 48000.0, 2, 0, 0.0f, false },
         { "one sample", 48000.0, 2, 1, 0.0f, false },
@@ -384,7 +404,8 @@ TEST (AudioPluginAudioProcessor, BadBlocksPassUntouched)
             for (const auto& f : t.drainFrames (256))
                 for (const auto& bin : f.bins)
                     ASSERT_TRUE (std::isfinite (bin.magnitude) && std::isfinite (bin.timeOffset)
-                                 && std::isfinite (bin.frequencyOffset)) << c.what;
+                                 && std::isfinite (bin.frequencyOffset))
+                        << c.what;
         }
     }
 }
@@ -531,8 +552,7 @@ TEST (AudioPluginAudioProcessor, AudioThreadNeitherAllocatesNorWaits)
     int allocations = 0, waits = 0;
     const char* firstWait = "none";
 
-    std::thread audio ([&]
-    {
+    std::thread audio ([&] {
         auto buffer = noiseBuffer (2, 512, 8);
         for (int block = 0; block < 2000; ++block)
         {
@@ -577,8 +597,7 @@ TEST (AudioPluginAudioProcessor, EngineStartsWithTheParameterDefaults)
 TEST (AudioPluginAudioProcessor, ParameterCallbacksReachTheImageBuilder)
 {
     AudioPluginAudioProcessor p;
-    auto set = [&] (const char* id, float value)
-    {
+    auto set = [&] (const char* id, float value) {
         auto* param = p.apvts.getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (value));
     };
@@ -597,7 +616,11 @@ TEST (AudioPluginAudioProcessor, ParameterCallbacksReachTheImageBuilder)
 
 TEST (AudioPluginAudioProcessor, PreferredColourMapSelectsTheStartMap)
 {
-    struct Case { const char* stored; int expectedIndex; };
+    struct Case
+    {
+        const char* stored;
+        int expectedIndex;
+    };
     const Case cases[] = { { nullptr, 0 }, { "5", 4 }, { "1", 0 }, { "200", 127 }, { "junk", 0 } };
 
     for (const auto& c : cases)

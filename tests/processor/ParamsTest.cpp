@@ -1,6 +1,6 @@
-#include "processor/AudioPluginAudioProcessor.h"
 #include "processor/Params.h"
 #include "engine/EngineSettings.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ struct ParamCase
 {
     const char* id;
     const char* name;
-    int choices;          // 0: not a choice parameter
+    int choices; // 0: not a choice parameter
     float defaultNormalised;
 };
 } // namespace
@@ -93,7 +93,11 @@ TEST (Params, GainAndSpeedTexts)
     EXPECT_EQ (speed->getLabel(), " % ");
     EXPECT_EQ (speed->getText (speed->convertTo0to1 (33.7f), 100), "34");
 
-    struct Typed { const char* text; float expectedDb; };
+    struct Typed
+    {
+        const char* text;
+        float expectedDb;
+    };
     const Typed typed[] = { { "40", -40.0f }, { "-40", -40.0f }, { "0", 0.0f }, { "loud", 0.0f }, { "200", -140.0f } };
     for (const auto& t : typed)
         EXPECT_NEAR (floor->convertFrom0to1 (floor->getValueForText (t.text)), t.expectedDb, 1.0e-3f) << t.text;

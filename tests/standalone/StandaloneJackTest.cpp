@@ -61,7 +61,8 @@ TEST (StandaloneOnJack, OpensOnARunningServerAndRegistersItsPorts)
     // Stereo in and out (the plug-in's layout), named after the plug-in.
     const juce::StringArray expected { "Nure:in_1", "Nure:in_2", "Nure:out_1", "Nure:out_2" };
     const auto registered = waitFor ([&] { return server.getPorts ("^Nure:").size() >= expected.size(); }, 20000);
-    EXPECT_TRUE (registered) << "ports: " << server.getPorts ("").joinIntoString (" ") << "\n" << program.getLogTail();
+    EXPECT_TRUE (registered) << "ports: " << server.getPorts ("").joinIntoString (" ") << "\n"
+                             << program.getLogTail();
     EXPECT_EQ (server.getPorts ("^Nure:"), expected);
 
     // Running and wired to the server's own ports, so what comes in reaches the analysis.

@@ -64,14 +64,14 @@ protected:
 juce::DialogWindow* waitForDialog (const juce::String& title)
 {
     juce::DialogWindow* found = nullptr;
-    pumpMessagesUntil ([&]
-    {
+    pumpMessagesUntil ([&] {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* w = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i));
                 w != nullptr && w->getName() == title && w->isShowing())
                 found = w;
         return found != nullptr;
-    }, 3000);
+    },
+                       3000);
     return found;
 }
 } // namespace

@@ -6,8 +6,8 @@
 #include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/ProcessThreads.h"
-#include "tests/support/MessagePump.h"
 #include "tests/support/HostAudioThread.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ void prepare (AudioPluginAudioProcessor& p, double rate = 48000.0, int block = 5
 bool nothingOfTheEngineRuns()
 {
     return test::ProcessThreads::count ("ana") == 0 && test::ProcessThreads::count ("ima") == 0
-        && test::ProcessThreads::count ("Web Updater") == 0;
+           && test::ProcessThreads::count ("Web Updater") == 0;
 }
 
 void showOnDesktop (juce::Component& c)
@@ -107,8 +107,7 @@ TEST (ProcessorStress, EveryParameterAutomatedWhileTheWindowChangesThemToo)
     auto& parameters = processor->getParameters();
     std::atomic<int> round { 0 };
 
-    AudioThread audio (*processor, toneHz, [&] (std::int64_t block)
-    {
+    AudioThread audio (*processor, toneHz, [&] (std::int64_t block) {
         // Host automation: every parameter, every block, on the audio thread.
         for (auto* p : parameters)
             p->setValueNotifyingHost ((float) ((block * 7 + p->getParameterIndex() * 13) % 100) / 99.0f);
@@ -172,8 +171,7 @@ TEST (ProcessorStress, StateSavedAndRestoredFromAnotherThreadWhileTheWindowIsOpe
     std::atomic<bool> done { false };
     std::atomic<int> restores { 0 };
 
-    std::thread host ([&]
-    {
+    std::thread host ([&] {
         for (int i = 0; i < scaled (300); ++i)
         {
             juce::MemoryBlock block;

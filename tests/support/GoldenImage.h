@@ -4,8 +4,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 
 namespace vk::test
 {
@@ -30,7 +30,7 @@ inline bool writeGoldenImage (const juce::Image& picture, const juce::File& file
     may differ, so that font rasterisation or rounding on another machine does not matter while
     a wrong colour, offset or shape does. */
 inline testing::AssertionResult matchesGoldenImage (const juce::Image& picture, const juce::File& file,
-                                                   int channelTolerance = 24, double maxDifferentFraction = 0.01)
+                                                    int channelTolerance = 24, double maxDifferentFraction = 0.01)
 {
     const auto golden = juce::ImageFileFormat::loadFrom (file);
 

@@ -84,8 +84,7 @@ HostAudioThread::Cost HostAudioThread::getCost() const
     cost.mean = costSum / (double) costCount;
     cost.max = costMax;
 
-    const auto percentile = [this] (double fraction)
-    {
+    const auto percentile = [this] (double fraction) {
         const auto wanted = (std::int64_t) std::ceil (fraction * (double) costCount);
         std::int64_t seen = 0;
         for (int i = 0; i < numBuckets; ++i)

@@ -92,17 +92,28 @@ Arguments parseArguments (const juce::StringArray& args)
 
         const auto value = args[++i];
 
-        if (option == "--in")             a.inFile = value;
-        else if (option == "--signal")    a.signal = value;
-        else if (option == "--out")       a.outFile = value;
-        else if (option == "--seconds")   a.seconds = parseNumber (option, value, 0.001, 600.0);
-        else if (option == "--rate")      a.rate = parseNumber (option, value, 1000.0, 768000.0);
-        else if (option == "--speed")     o.speed = (float) parseNumber (option, value, 0.0, 100.0);
-        else if (option == "--floor")     o.floorDb = (float) parseNumber (option, value, -140.0, 0.0);
-        else if (option == "--ceiling")   o.ceilingDb = (float) parseNumber (option, value, -140.0, 0.0);
-        else if (option == "--min-freq")  o.minFreqPercent = (float) parseNumber (option, value, 0.0, 100.0);
-        else if (option == "--max-freq")  o.maxFreqPercent = (float) parseNumber (option, value, 0.0, 100.0);
-        else if (option == "--map")       o.mapIndex = parseInteger (option, value, 0, 127);
+        if (option == "--in")
+            a.inFile = value;
+        else if (option == "--signal")
+            a.signal = value;
+        else if (option == "--out")
+            a.outFile = value;
+        else if (option == "--seconds")
+            a.seconds = parseNumber (option, value, 0.001, 600.0);
+        else if (option == "--rate")
+            a.rate = parseNumber (option, value, 1000.0, 768000.0);
+        else if (option == "--speed")
+            o.speed = (float) parseNumber (option, value, 0.0, 100.0);
+        else if (option == "--floor")
+            o.floorDb = (float) parseNumber (option, value, -140.0, 0.0);
+        else if (option == "--ceiling")
+            o.ceilingDb = (float) parseNumber (option, value, -140.0, 0.0);
+        else if (option == "--min-freq")
+            o.minFreqPercent = (float) parseNumber (option, value, 0.0, 100.0);
+        else if (option == "--max-freq")
+            o.maxFreqPercent = (float) parseNumber (option, value, 0.0, 100.0);
+        else if (option == "--map")
+            o.mapIndex = parseInteger (option, value, 0, 127);
         else if (option == "--mode")
         {
             if (value != "classic" && value != "enhanced")
@@ -150,8 +161,7 @@ Arguments parseArguments (const juce::StringArray& args)
     if (a.inFile.has_value() && a.rate.has_value())
         throw BadArguments { "--rate applies to --signal only (a WAV file is analysed at its own rate)" };
 
-    if (o.hiDPI && (o.width * 2 > vk::nure::SpectrogramImageBuilder::maximumImageWidth
-                    || o.height * 2 > vk::nure::SpectrogramImageBuilder::maximumImageHeight))
+    if (o.hiDPI && (o.width * 2 > vk::nure::SpectrogramImageBuilder::maximumImageWidth || o.height * 2 > vk::nure::SpectrogramImageBuilder::maximumImageHeight))
         throw BadArguments { "--size is too large for --hidpi (the image is twice the size)" };
 
     return a;
@@ -207,7 +217,8 @@ int run (const juce::StringArray& args)
     }
     catch (const BadArguments& bad)
     {
-        std::cerr << "nure-render: " << bad.message << "\n" << usage;
+        std::cerr << "nure-render: " << bad.message << "\n"
+                  << usage;
         return exitBadArguments;
     }
 
@@ -220,7 +231,8 @@ int run (const juce::StringArray& args)
         options.sampleRate = a.rate.value_or (48000.0);
         if (! vk::nure::makeTestSignal (*a.signal, options.sampleRate, a.seconds.value_or (4.0), samples, error))
         {
-            std::cerr << "nure-render: " << error << "\n" << usage;
+            std::cerr << "nure-render: " << error << "\n"
+                      << usage;
             return exitBadArguments;
         }
     }

@@ -23,14 +23,14 @@ struct IconCase
 };
 
 const IconCase iconCases[] = {
-    { "snowflake", createSnowflakeIcon, 0.85f, 1.18f, 1, 1, 1 },   // one closed outline
-    { "picture", createPictureIcon, 1.1f, 1.5f, 2, 2, 1 },         // frame with landscape, sun; sky
-    { "expand", createExpandIcon, 1.0f, 1.0f, 4, 1, 1 },           // four brackets
-    { "collapse", createCollapseIcon, 1.0f, 1.0f, 4, 1, 1 },       // four brackets
-    { "panel", createPanelIcon, 1.1f, 1.5f, 2, 2, 1 },             // frame and bar; inside
-    { "menu", createMenuIcon, 1.2f, 1.8f, 3, 1, 1 },               // three bars
-    { "ruler", createRulerIcon, 0.35f, 0.65f, 1, 2, 1 },           // frame with ticks; inside
-    { "wordmark", createWordMarkIcon, 2.6f, 3.6f, 4, 2, 4 },       // N U R E; the counter of R
+    { "snowflake", createSnowflakeIcon, 0.85f, 1.18f, 1, 1, 1 }, // one closed outline
+    { "picture", createPictureIcon, 1.1f, 1.5f, 2, 2, 1 },       // frame with landscape, sun; sky
+    { "expand", createExpandIcon, 1.0f, 1.0f, 4, 1, 1 },         // four brackets
+    { "collapse", createCollapseIcon, 1.0f, 1.0f, 4, 1, 1 },     // four brackets
+    { "panel", createPanelIcon, 1.1f, 1.5f, 2, 2, 1 },           // frame and bar; inside
+    { "menu", createMenuIcon, 1.2f, 1.8f, 3, 1, 1 },             // three bars
+    { "ruler", createRulerIcon, 0.35f, 0.65f, 1, 2, 1 },         // frame with ticks; inside
+    { "wordmark", createWordMarkIcon, 2.6f, 3.6f, 4, 2, 4 },     // N U R E; the counter of R
 };
 
 juce::File goldenFolder()
@@ -155,8 +155,7 @@ TEST (Icons, ExpandCornersPointOutwardsCollapseCornersInwards)
 
     // The square's four corners, and for each a point a third of the way in along its diagonal
     // (where a bracket turned inwards has its corner).
-    for (const auto& [x, y, innerX, innerY] : { std::array<int, 4> { 1, 1, 22, 22 }, { 66, 1, 45, 22 },
-                                              { 1, 66, 22, 45 }, { 66, 66, 45, 45 } })
+    for (const auto& [x, y, innerX, innerY] : { std::array<int, 4> { 1, 1, 22, 22 }, { 66, 1, 45, 22 }, { 1, 66, 22, 45 }, { 66, 66, 45, 45 } })
     {
         SCOPED_TRACE (juce::String (x) + ", " + juce::String (y));
         EXPECT_TRUE (vk::test::isInk (expand, x, y));

@@ -19,13 +19,13 @@ template <typename T>
 T* waitForWindow()
 {
     T* found = nullptr;
-    test::pumpMessagesUntil ([&]
-    {
+    test::pumpMessagesUntil ([&] {
         for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
             if (auto* w = dynamic_cast<T*> (juce::TopLevelWindow::getTopLevelWindow (i)); w != nullptr && w->isShowing())
                 found = w;
         return found != nullptr;
-    }, 3000);
+    },
+                             3000);
     return found;
 }
 

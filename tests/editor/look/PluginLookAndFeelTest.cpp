@@ -1,5 +1,5 @@
-#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/look/PluginLookAndFeel.h"
+#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/ButtonBarComponent.h"
 #include "framework/gui/ChangeLogColourIds.h"
 #include "framework/gui/DefaultPluginLookAndFeel.h"
@@ -54,9 +54,9 @@ juce::String argb (juce::Colour c)
 testing::AssertionResult nearlyEqual (juce::Colour actual, juce::Colour expected, int tolerance = 1)
 {
     const auto d = std::max ({ std::abs ((int) actual.getAlpha() - (int) expected.getAlpha()),
-                                 std::abs ((int) actual.getRed() - (int) expected.getRed()),
-                                 std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
-                                 std::abs ((int) actual.getBlue() - (int) expected.getBlue()) });
+                               std::abs ((int) actual.getRed() - (int) expected.getRed()),
+                               std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
+                               std::abs ((int) actual.getBlue() - (int) expected.getBlue()) });
     if (d <= tolerance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << argb (actual) << " is not " << argb (expected);
@@ -96,7 +96,6 @@ protected:
 class PluginLookOnScreen : public PluginLook
 {
 protected:
-
     void SetUp() override
     {
         editor.setTopLeftPosition (0, 0);
@@ -205,7 +204,11 @@ struct ShadowButton
 //==============================================================================
 TEST_F (PluginLook, ColourTableOnTopOfTheFrameworkOne)
 {
-    struct Entry { int id; juce::uint32 argb; };
+    struct Entry
+    {
+        int id;
+        juce::uint32 argb;
+    };
     const Entry table[] = {
         { juce::Label::textColourId, 0xffffffff },
         { juce::Slider::textBoxTextColourId, 0xffffffff },
@@ -301,7 +304,11 @@ TEST_F (PluginLook, TextIsRedHatTextMediumAtTheScaledDesignSize)
 
 TEST_F (PluginLook, PopupFontFollowsTheEditorWidthButNeverBelowEleven)
 {
-    struct Case { int editorWidth; float expected; };
+    struct Case
+    {
+        int editorWidth;
+        float expected;
+    };
     for (const auto& c : { Case { 100, 11.0f }, Case { 385, 11.0f }, Case { 420, 12.0f }, Case { 1050, 30.0f },
                            Case { 1818, 1818.0f / 35.0f } })
     {
@@ -358,8 +365,7 @@ TEST_F (PluginLook, PopupBackgroundIsARoundedTranslucentPanel)
 
     // A menu window of its own is rounded only where the desktop can blend windows; elsewhere
     // it is opaque and square, in the menu's colour.
-    const auto desktop = render (100, 60, [&] (juce::Graphics& g)
-                                 { lf.drawPopupMenuBackgroundWithOptions (g, 100, 60, juce::PopupMenu::Options()); });
+    const auto desktop = render (100, 60, [&] (juce::Graphics& g) { lf.drawPopupMenuBackgroundWithOptions (g, 100, 60, juce::PopupMenu::Options()); });
     if (juce::Desktop::canUseSemiTransparentWindows())
         EXPECT_EQ (desktop.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
     else
@@ -368,12 +374,15 @@ TEST_F (PluginLook, PopupBackgroundIsARoundedTranslucentPanel)
 
 TEST_F (PluginLook, SeparatorIsOneLineJustAboveTheMiddle)
 {
-    struct Case { int height; int row; };
+    struct Case
+    {
+        int height;
+        int row;
+    };
     for (const auto& c : { Case { 3, 10 }, Case { 20, 19 }, Case { 21, 19 }, Case { 2, 10 } })
     {
         const juce::Rectangle<int> area (0, 10, 100, c.height);
-        const auto image = render (100, 40, [&] (juce::Graphics& g)
-                                   { lf.drawPopupMenuItem (g, area, true, true, false, false, false, {}, {}, nullptr, nullptr); });
+        const auto image = render (100, 40, [&] (juce::Graphics& g) { lf.drawPopupMenuItem (g, area, true, true, false, false, false, {}, {}, nullptr, nullptr); });
 
         for (int y = 0; y < 40; ++y)
         {
@@ -415,9 +424,8 @@ TEST_F (PluginLook, PopupItemsShowTicksAndHighlightsAsFilledBoxes)
 
     for (const auto& c : cases)
     {
-        const auto image = render (200, 30, [&] (juce::Graphics& g)
-                                   { lf.drawPopupMenuItem (g, area, false, true, c.highlighted, c.ticked, c.subMenu, "Ab", {},
-                                                           nullptr, c.itemColour); });
+        const auto image = render (200, 30, [&] (juce::Graphics& g) { lf.drawPopupMenuItem (g, area, false, true, c.highlighted, c.ticked, c.subMenu, "Ab", {},
+                                                                                            nullptr, c.itemColour); });
 
         EXPECT_TRUE (nearlyEqual (image.getPixelAt (150, 15), juce::Colour (c.fill), 2)) << c.what;
         EXPECT_EQ (image.getPixelAt (150, 1).getAlpha(), 0) << c.what << ": inset by a tenth of the height";
@@ -447,9 +455,8 @@ TEST_F (PluginLook, PopupItemTextColourAndDimming)
     lf.editorWidth = 909;
     for (const auto& c : cases)
     {
-        const auto image = render (200, 30, [&] (juce::Graphics& g)
-                                   { lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, c.active, c.highlighted, c.ticked,
-                                                           false, "HHHH", {}, nullptr, c.itemColour); });
+        const auto image = render (200, 30, [&] (juce::Graphics& g) { lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, c.active, c.highlighted, c.ticked,
+                                                                                            false, "HHHH", {}, nullptr, c.itemColour); });
 
         // Text starts at the inner left plus a fifth of the inner height (3 + 4.8).
         juce::Colour ink;
@@ -484,9 +491,8 @@ TEST_F (PluginLook, SubmenuArrowSitsAtTheRightOfTheText)
 
     for (const bool subMenu : { false, true })
     {
-        const auto image = render (200, 30, [&] (juce::Graphics& g)
-                                   { lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, false, false, subMenu, "Ab", {},
-                                                           nullptr, nullptr); });
+        const auto image = render (200, 30, [&] (juce::Graphics& g) { lf.drawPopupMenuItem (g, { 0, 0, 200, 30 }, false, true, false, false, subMenu, "Ab", {},
+                                                                                            nullptr, nullptr); });
 
         const auto probe = image.getPixelAt ((int) (arrowX + 0.3f * q), 15);
         EXPECT_EQ (probe.getAlpha() > 0, subMenu);
@@ -501,7 +507,14 @@ TEST_F (PluginLook, IdealPopupItemSizes)
 {
     lf.editorWidth = 1050; // menu font 30
 
-    struct Case { const char* what; juce::String text; bool separator; int standard; int width, height; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        bool separator;
+        int standard;
+        int width, height;
+    };
     const auto longText = juce::String ("Spectrogram colour map");
     const auto longWidth = (int) std::ceil (lf.getPopupMenuFont().withHeight (30.0f).getStringWidthFloat (longText));
     const Case cases[] = {
@@ -550,7 +563,12 @@ TEST_F (PluginLook, ComboBoxIsARoundedSurfaceWithoutArrow)
 
 TEST_F (PluginLook, ComboBoxMenuOptions)
 {
-    struct Case { const char* what; juce::var numCol; int minColumns, maxColumns; };
+    struct Case
+    {
+        const char* what;
+        juce::var numCol;
+        int minColumns, maxColumns;
+    };
     const Case cases[] = {
         { "no numCol: JUCE's own limit", {}, 1, 0 },
         { "numCol 3", 3, 3, 3 },
@@ -712,8 +730,7 @@ TEST_F (PluginLookOnScreen, ComboBoxBrightensUnderTheMouse)
     juce::ComboBox box;
     editor.addAndMakeVisible (box);
     box.setBounds (20, 20, 160, 28);
-    auto centreColour = [&]
-    {
+    auto centreColour = [&] {
         return render (160, 28, [&] (juce::Graphics& g) { lf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); })
             .getPixelAt (80, 14);
     };
@@ -727,7 +744,11 @@ TEST_F (PluginLookOnScreen, ComboBoxBrightensUnderTheMouse)
 //==============================================================================
 TEST_F (PluginLook, CornerResizerIsATriangleDarkerAtRestBrighterWhenHovered)
 {
-    struct Case { bool over, dragging; juce::uint32 expected; };
+    struct Case
+    {
+        bool over, dragging;
+        juce::uint32 expected;
+    };
     for (const auto& c : { Case { false, false, 0x80414141 }, Case { true, false, 0x80717171 },
                            Case { false, true, 0x80717171 } })
     {
@@ -770,7 +791,7 @@ TEST_F (PluginLook, ButtonSliderBar)
     const Case cases[] = {
         { "position 0: no bar", 0.0f, false, -1, -1 },
         { "position 1: the whole area", 1.0f, false, 5, 195 },
-        { "a quarter from the left", 0.25f, false, 5, 50 },        // 2.5 .. 52.5
+        { "a quarter from the left", 0.25f, false, 5, 50 },                  // 2.5 .. 52.5
         { "reversed 0.25: the right three quarters", 0.25f, true, 50, 195 }, // 47.5 .. 197.5
         { "reversed 1: no bar", 1.0f, true, -1, -1 },
     };
@@ -783,8 +804,7 @@ TEST_F (PluginLook, ButtonSliderBar)
     for (const auto& c : cases)
     {
         slider.getProperties().set ("reversed", c.reversed);
-        const auto image = render (200, 40, [&] (juce::Graphics& g)
-                                   { lf.drawRotarySlider (g, 0, 0, 200, 40, c.position, 0.0f, 6.0f, slider); });
+        const auto image = render (200, 40, [&] (juce::Graphics& g) { lf.drawRotarySlider (g, 0, 0, 200, 40, c.position, 0.0f, 6.0f, slider); });
 
         for (int x = 5; x <= 195; ++x)
         {
@@ -806,8 +826,7 @@ TEST_F (PluginLook, NonButtonSlidersKeepJuceDrawing)
     editor.addAndMakeVisible (slider);
     slider.setBounds (0, 0, 60, 60);
 
-    auto draw = [&] (juce::LookAndFeel_V4& look)
-    {
+    auto draw = [&] (juce::LookAndFeel_V4& look) {
         return render (60, 60, [&] (juce::Graphics& g) { look.drawRotarySlider (g, 0, 0, 60, 60, 0.5f, 0.0f, 5.0f, slider); });
     };
 
@@ -824,7 +843,12 @@ TEST_F (PluginLook, NonButtonSlidersKeepJuceDrawing)
 
 TEST_F (PluginLook, ButtonSliderIsMarkedOnTheSliderOrItsParentOnly)
 {
-    struct Case { const char* what; juce::var self, parent, grandparent; bool expected; };
+    struct Case
+    {
+        const char* what;
+        juce::var self, parent, grandparent;
+        bool expected;
+    };
     const Case cases[] = {
         { "none", {}, {}, {}, false },
         { "itself", true, {}, {}, true },
@@ -872,7 +896,13 @@ TEST_F (PluginLook, ButtonSliderTextBoxCoversTheSlider)
 TEST_F (PluginLook, SliderTextBoxes)
 {
     using S = juce::Slider;
-    struct Case { const char* what; S::SliderStyle style; juce::var justification; int expected; };
+    struct Case
+    {
+        const char* what;
+        S::SliderStyle style;
+        juce::var justification;
+        int expected;
+    };
     const Case cases[] = {
         { "horizontal: centred-right", S::LinearHorizontal, "left", juce::Justification::centredRight },
         { "bar: centred-right", S::LinearBar, {}, juce::Justification::centredRight },
@@ -970,8 +1000,7 @@ TEST (PluginLookShadow, AlphaAndOffsetFollowTheButtonState)
         juce::Point<int> offset;
     };
 
-    auto state = [] (bool enabled, bool on, bool over, bool secondary, bool down, bool overOrDragging)
-    { return State { enabled, on, over, secondary, down, overOrDragging }; };
+    auto state = [] (bool enabled, bool on, bool over, bool secondary, bool down, bool overOrDragging) { return State { enabled, on, over, secondary, down, overOrDragging }; };
 
     const Case cases[] = {
         { "at rest", state (true, false, false, false, false, false), 0.4f, { 1, 1 } },
@@ -1000,7 +1029,13 @@ TEST_F (PluginLook, IconShadowIsDrawnUnderTheImageOutline)
     ShadowButton icon (editor);
     const auto centre = icon.imageCentre();
 
-    struct Case { const char* what; bool enabled, on, noShadows; int alpha; juce::Point<double> offset; };
+    struct Case
+    {
+        const char* what;
+        bool enabled, on, noShadows;
+        int alpha;
+        juce::Point<double> offset;
+    };
     const Case cases[] = {
         { "at rest", true, false, false, 102, { 1, 1 } },
         { "toggled on", true, true, false, 204, { 1, 1 } },
@@ -1036,8 +1071,7 @@ TEST_F (PluginLookOnScreen, IconShadowFollowsTheMouse)
     const auto centre = icon.imageCentre();
     const juce::Point<float> overButton (130.0f, 130.0f);
 
-    auto expectShadow = [&] (const char* what, int alpha, juce::Point<double> offset)
-    {
+    auto expectShadow = [&] (const char* what, int alpha, juce::Point<double> offset) {
         const auto shadow = withPointerAt (overButton, [&] { return icon.shadow(); });
         EXPECT_NEAR (shadow.peakAlpha, alpha, 1) << what;
         EXPECT_NEAR (shadow.centre.x, centre.x + offset.x, 0.05) << what;
@@ -1086,8 +1120,7 @@ TEST_F (PluginLook, ButtonBackgroundShapes)
         b->setBounds (0, 0, 100, 40);
 
     const juce::Colour grey (0xff808080); // no saturation: the focus rule leaves it alone
-    auto draw = [&] (juce::Button& b, bool highlighted = false, bool down = false)
-    { return render (100, 40, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, b, grey, highlighted, down); }); };
+    auto draw = [&] (juce::Button& b, bool highlighted = false, bool down = false) { return render (100, 40, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, b, grey, highlighted, down); }); };
 
     // Not connected: inset by 1.5 with radius 5; only a button on a bar gets an outline.
     const auto plain = draw (loose);
@@ -1140,8 +1173,7 @@ TEST_F (PluginLookOnScreen, ButtonSaturationRisesWhileTheButtonOrAChildHasTheFoc
     inner.setBounds (0, 0, 10, 10);
     inner.setWantsKeyboardFocus (true);
 
-    auto centre = [&]
-    { return render (100, 40, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, base, false, false); }).getPixelAt (50, 20); };
+    auto centre = [&] { return render (100, 40, [&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, base, false, false); }).getPixelAt (50, 20); };
 
     EXPECT_TRUE (nearlyEqual (centre(), unfocused));
 
@@ -1180,7 +1212,13 @@ TEST_F (PluginLook, PopupItemsMatchTheirGoldenPicture)
     const int w = 220, h = 30;
     const juce::Colour purple (0xff9050c0);
 
-    struct Item { const char* text; bool separator, active, highlighted, ticked, subMenu; const juce::Colour* colour; const char* shortcut; };
+    struct Item
+    {
+        const char* text;
+        bool separator, active, highlighted, ticked, subMenu;
+        const juce::Colour* colour;
+        const char* shortcut;
+    };
     const Item items[] = {
         { "Viridis", false, true, false, false, false, nullptr, "" },
         { "Magma", false, true, false, true, false, nullptr, "" },
@@ -1193,8 +1231,7 @@ TEST_F (PluginLook, PopupItemsMatchTheirGoldenPicture)
     };
 
     const int headerHeight = 26;
-    const auto picture = render (w, headerHeight + h * (int) std::size (items) + 6, [&] (juce::Graphics& g)
-    {
+    const auto picture = render (w, headerHeight + h * (int) std::size (items) + 6, [&] (juce::Graphics& g) {
         // A menu inside the editor, as every menu of the plug-in is.
         lf.drawPopupMenuBackgroundWithOptions (g, w, g.getClipBounds().getHeight(),
                                                juce::PopupMenu::Options().withParentComponent (&editor));

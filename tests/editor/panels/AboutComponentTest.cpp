@@ -1,11 +1,11 @@
-#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/AboutComponent.h"
-#include "processor/AudioPluginAudioProcessor.h"
+#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "framework/platform/PlatformLauncher.h"
-#include "tests/support/x11/DesktopMouse.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/x11/DesktopMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,7 @@ class AboutOnScreen : public About
 protected:
     void SetUp() override
     {
-        vk::pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([this] (const juce::StringArray& arguments)
-        {
+        vk::pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([this] (const juce::StringArray& arguments) {
             launches.add (arguments.joinIntoString ("|"));
             return true;
         });
@@ -168,11 +167,9 @@ struct LayoutCase
 const LayoutCase layoutCases[] = {
     // m = 30, W = 1758, H = 940: u1 = 94, u2 = 75, u3 = 47. The name box starts at
     // 30 + 94 + 47 = 171; each text box overlaps the next by 94 / 3 = 31.
-    { "1818 x 1000", 1818, 1000, { 30, 923, 1758, 47 }, { 30, 171, 1758, 282 }, { 30, 422, 1758, 75 },
-      { 30, 466, 1758, 150 }, 616, 75 },
+    { "1818 x 1000", 1818, 1000, { 30, 923, 1758, 47 }, { 30, 171, 1758, 282 }, { 30, 422, 1758, 75 }, { 30, 466, 1758, 150 }, 616, 75 },
     // m = 17, W = 1016, H = 544: u1 = 54, u2 = 43, u3 = 27; overlap 18.
-    { "1050 x 578", 1050, 578, { 17, 534, 1016, 27 }, { 17, 98, 1016, 162 }, { 17, 242, 1016, 43 },
-      { 17, 267, 1016, 86 }, 353, 43 },
+    { "1050 x 578", 1050, 578, { 17, 534, 1016, 27 }, { 17, 98, 1016, 162 }, { 17, 242, 1016, 43 }, { 17, 267, 1016, 86 }, 353, 43 },
 };
 } // namespace
 

@@ -2,12 +2,12 @@
 
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/SettingsComponent.h"
-#include "processor/AudioPluginAudioProcessor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/PluginEditor.h"
-#include "tests/support/x11/XServerGrab.h"
+#include "processor/AudioPluginAudioProcessor.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,6 @@ private:
     juce::Component& window;
     juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
-
 
 /** Sets a parameter (in its own range) as the host's automation does. Any thread. */
 inline void automate (juce::AudioProcessor& processor, const juce::String& id, float value)

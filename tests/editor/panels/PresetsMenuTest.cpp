@@ -192,7 +192,7 @@ TEST_F (PresetsMenu, SaveIsEnabledOnlyForAWritableUserPresetAndTheCurrentOneIsTi
                            "    other [6]\n"
                            "    Sub > *\n"
                            "      deep [7] *\n"
-                           + tail);
+                               + tail);
 
     // Not below the user folder, or gone: nothing to save to.
     const auto outside = vk::test::getTestHome().getChildFile ("elsewhere.vkpreset");
@@ -407,8 +407,7 @@ TEST_F (PresetsMenu, InitKeepsTheColourMapInView)
 TEST_F (PresetsMenu, ManualOpensTheManualPageThroughTheLauncher)
 {
     juce::StringArray launched;
-    vk::pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([&] (const juce::StringArray& args)
-    {
+    vk::pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([&] (const juce::StringArray& args) {
         launched = args;
         return true;
     });
@@ -422,8 +421,7 @@ TEST_F (PresetsMenu, ManualOpensTheManualPageThroughTheLauncher)
 
 TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
 {
-    auto findDialog = []
-    {
+    auto findDialog = [] {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
                 return d;

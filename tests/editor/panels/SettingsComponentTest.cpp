@@ -1,8 +1,8 @@
 #include "editor/look/Icons.h"
 #include "editor/panels/ColourMapMenuItem.h"
-#include "processor/LocalisedStringsManager.h"
 #include "engine/ColourMap.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
+#include "processor/LocalisedStringsManager.h"
 #include "tests/editor/panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,7 @@ template <typename Type>
 juce::Array<Type*> findAll (juce::Component& root)
 {
     juce::Array<Type*> found;
-    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
         if (auto* t = dynamic_cast<Type*> (&c))
             found.add (t);
         for (auto* child : c.getChildren())
@@ -324,9 +323,15 @@ TEST_F (SettingsPanel, TitlesAndFieldLabelsAreShownAsWrittenWhileTooltipsAreTran
     auto& s = panel();
 
     const std::pair<juce::Label*, const char*> labels[] = {
-        { &s.settingsTitle, "Settings" }, { &s.analysisTitle, "Analysis" }, { &s.displayTitle, "Display" },
-        { &s.colourTitle, "Colour" },     { &s.scaleLabel, "Scale" },       { &s.fftSizeLabel, "FFT Size" },
-        { &s.speedLabel, "Speed" },       { &s.minFreqLabel, "Min Freq" },  { &s.maxFreqLabel, "Max Freq" },
+        { &s.settingsTitle, "Settings" },
+        { &s.analysisTitle, "Analysis" },
+        { &s.displayTitle, "Display" },
+        { &s.colourTitle, "Colour" },
+        { &s.scaleLabel, "Scale" },
+        { &s.fftSizeLabel, "FFT Size" },
+        { &s.speedLabel, "Speed" },
+        { &s.minFreqLabel, "Min Freq" },
+        { &s.maxFreqLabel, "Max Freq" },
     };
     for (const auto& [label, text] : labels)
     {
@@ -402,8 +407,7 @@ TEST_F (SettingsPanel, TheMenuButtonIsALightIconOnARoundedBackgroundThatActsAtTh
     b.setToggleState (false, juce::dontSendNotification);
 
     // No image of its own when disabled: the normal one is shown, faded.
-    auto shown = [&b]() -> juce::Drawable*
-    {
+    auto shown = [&b]() -> juce::Drawable* {
         for (auto* child : b.getChildren())
             if (auto* d = dynamic_cast<juce::Drawable*> (child))
                 return d;
@@ -468,8 +472,7 @@ TEST_F (SettingsPanel, EveryControlDrivesItsParameterAsOneGesture)
     auto becomes = [] (float v) { return [v] (float, float after) { return after == v; }; };
     auto rises = [] (float before, float after) { return after > before; };
     auto falls = [] (float before, float after) { return after < before; };
-    auto drag = [&] (vk::pluginCore::PluginSliderControl& c, int dy)
-    { return [&c, dy, &screen, left] { screen.click (c.getSlider(), left, { 0, dy }); }; };
+    auto drag = [&] (vk::pluginCore::PluginSliderControl& c, int dy) { return [&c, dy, &screen, left] { screen.click (c.getSlider(), left, { 0, dy }); }; };
 
     const Case cases[] = {
         { "mode", [&] { screen.click (*s.modeButtons.getButton (0)); }, becomes (0.0f) },
@@ -507,26 +510,22 @@ TEST_F (SettingsPanel, EveryControlDrivesItsParameterAsOneGesture)
 TEST_F (SettingsPanel, EveryControlFollowsAutomationFromTheHostsThread)
 {
     auto& s = panel();
-    std::thread host ([this]
-    {
+    std::thread host ([this] {
         for (const auto& [id, value] : std::map<juce::String, float> {
-                 { "mode", 0.0f }, { "drawMode", 1.0f }, { "fftSize", 5.0f }, { "freqScale", 0.0f }, { "ruler", 1.0f },
-                 { "speed", 10.0f }, { "maxFreq", 40.0f }, { "minFreq", 20.0f }, { "floor", -70.0f },
-                 { "ceiling", -10.0f }, { "colourMap", 2.0f }, { "hiDPI", 1.0f } })
+                 { "mode", 0.0f }, { "drawMode", 1.0f }, { "fftSize", 5.0f }, { "freqScale", 0.0f }, { "ruler", 1.0f }, { "speed", 10.0f }, { "maxFreq", 40.0f }, { "minFreq", 20.0f }, { "floor", -70.0f }, { "ceiling", -10.0f }, { "colourMap", 2.0f }, { "hiDPI", 1.0f } })
             automate (*processor, id, value);
     });
     host.join();
 
     const auto at = [] (vk::pluginCore::PluginSliderControl& c, double v) { return std::abs (c.getSlider().getValue() - v) < 1e-3; };
-    const auto shown = [&]
-    {
+    const auto shown = [&] {
         return s.modeButtons.getButton (0)->getToggleState() && s.drawModeButtons.getButton (1)->getToggleState()
-            && s.fftSizeControl.getComboBox().getText() == "8192" && s.freqScaleControl.getComboBox().getText() == "Linear"
-            && s.rulerControl->getButton()->getToggleState() && at (s.speedSlider, 10.0)
-            && at (s.maxFreqSlider, 40.0) && at (s.minFreqSlider, 20.0)
-            && at (s.floorSlider, -70.0) && at (s.ceilingSlider, -10.0)
-            && s.colourMapControl.box.getText() == "viridis" && s.colourMapPreview.nameLabel.getText() == "viridis"
-            && s.retinaLabel.findColour (juce::Label::textColourId) == juce::Colour (0xffffffff);
+               && s.fftSizeControl.getComboBox().getText() == "8192" && s.freqScaleControl.getComboBox().getText() == "Linear"
+               && s.rulerControl->getButton()->getToggleState() && at (s.speedSlider, 10.0)
+               && at (s.maxFreqSlider, 40.0) && at (s.minFreqSlider, 20.0)
+               && at (s.floorSlider, -70.0) && at (s.ceilingSlider, -10.0)
+               && s.colourMapControl.box.getText() == "viridis" && s.colourMapPreview.nameLabel.getText() == "viridis"
+               && s.retinaLabel.findColour (juce::Label::textColourId) == juce::Colour (0xffffffff);
     };
 
     EXPECT_TRUE (pumpMessagesUntil (shown));
@@ -627,8 +626,7 @@ TEST_F (SettingsPanel, TheRetinaLabelShowsOnlyAtAnEvenIntegerScale)
 TEST_F (SettingsPanel, ThePreviewShowsTheMapInUse)
 {
     auto& s = panel();
-    const std::vector<std::pair<float, int>> cases { { 5.0f, 5 }, { 45.0f, 45 }, { 60.0f, 0 }, { 127.0f, 0 }, { 44.0f, 44 },
-                                                     { 0.0f, 0 } };
+    const std::vector<std::pair<float, int>> cases { { 5.0f, 5 }, { 45.0f, 45 }, { 60.0f, 0 }, { 127.0f, 0 }, { 44.0f, 44 }, { 0.0f, 0 } };
     for (const auto& [value, index] : cases)
     {
         SCOPED_TRACE (value);

@@ -54,8 +54,7 @@ void expectTextsFit (SettingsComponent& s, const juce::String& where)
 {
     auto& look = s.getLookAndFeel();
 
-    auto fits = [&] (const juce::String& what, const juce::Font& font, const juce::String& text, float room)
-    {
+    auto fits = [&] (const juce::String& what, const juce::Font& font, const juce::String& text, float room) {
         EXPECT_LE (font.getStringWidthFloat (text), room) << where << ": " << what << " \"" << text << "\"";
     };
 
@@ -142,8 +141,7 @@ TEST_P (SettingsPanelPictures, ColourPopupOpen)
     auto* menu = findOpenMenu (*editor);
     ASSERT_NE (menu, nullptr) << "the popup closed by itself";
     juce::Array<ColourMapMenuItem*> items;
-    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
-    {
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
         if (auto* item = dynamic_cast<ColourMapMenuItem*> (&c))
             items.add (item);
         for (auto* child : c.getChildren())

@@ -43,8 +43,7 @@ testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int t
 struct ChoiceTree
 {
     ChoiceTree()
-        : tree (processor, nullptr, "T", []
-          {
+        : tree (processor, nullptr, "T", [] {
               juce::AudioProcessorValueTreeState::ParameterLayout layout;
               layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "three", 1 }, "Three",
                                                                         juce::StringArray { "A", "", "B", " \t", "C" }, 0));
@@ -179,12 +178,10 @@ TEST (CyclingArrows, TheLeftArrowPointsLeft)
     // A chevron's tip is its outermost point on the middle row.
     CyclingArrowsComponent arrows;
     arrows.setSize (100, 50);
-    auto tipSide = [] (juce::DrawableButton& b)
-    {
+    auto tipSide = [] (juce::DrawableButton& b) {
         const auto image = snapshot (b);
         const auto middle = image.getHeight() / 2;
-        auto extent = [&] (int row)
-        {
+        auto extent = [&] (int row) {
             int lo = image.getWidth(), hi = -1;
             for (int x = 0; x < image.getWidth(); ++x)
                 if (image.getPixelAt (x, row).getAlpha() > 128)

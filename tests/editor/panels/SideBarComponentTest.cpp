@@ -1,12 +1,12 @@
+#include "editor/panels/SideBarComponent.h"
 #include "editor/look/Icons.h"
 #include "editor/look/PluginDefaultLookAndFeel.h"
-#include "editor/panels/SideBarComponent.h"
 #include "framework/gui/FrameworkIcons.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/x11/DesktopMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -105,11 +105,9 @@ const LayoutCase layoutCases[] = {
     // s = 40, mx = 10, g = 5: three slots from y = 5, the About region the 180 above the margin.
     { "60 x 600", 60, 600, { 10, 15, 40, 40 }, { 10, 68, 40, 40 }, { 10, 120, 40, 40 }, { 10, 465, 40, 120 } },
     // 1050 x 578 window: width 52, s = 34, mx = 9, g = 4; freeze up 6, export up 13, About inset 8.
-    { "1050 x 578 window", sideBarWidthFor (1050), 578, { 9, 13, 34, 34 }, { 9, 59, 34, 34 }, { 9, 104, 34, 34 },
-      { 8, 461, 36, 104 } },
+    { "1050 x 578 window", sideBarWidthFor (1050), 578, { 9, 13, 34, 34 }, { 9, 59, 34, 34 }, { 9, 104, 34, 34 }, { 8, 461, 36, 104 } },
     // 1818 x 1000 window: width 90, s = 60, mx = 15, g = 8; freeze up 11, export up 22, About inset 15.
-    { "1818 x 1000 window", sideBarWidthFor (1818), 1000, { 15, 23, 60, 60 }, { 15, 102, 60, 60 },
-      { 15, 181, 60, 60 }, { 15, 797, 60, 180 } },
+    { "1818 x 1000 window", sideBarWidthFor (1818), 1000, { 15, 23, 60, 60 }, { 15, 102, 60, 60 }, { 15, 181, 60, 60 }, { 15, 797, 60, 180 } },
     // The narrowest bar: s = 15, mx = 0, g = 2; the icons fill the width.
     { "15 x 300", 15, 300, { 0, 2, 15, 15 }, { 0, 16, 15, 15 }, { 0, 29, 15, 15 }, { 2, 268, 11, 30 } },
     // Too short for three slots: the second shrinks, the third and the About region are empty.
@@ -260,8 +258,7 @@ TEST_F (SideBar, ButtonImagesHaveTheirShapesAndColours)
 TEST_F (SideBar, SnowflakeIsGreyRunningAndLightFrozen)
 {
     // Drawn as a musician sees it: the colour at the snowflake's centre, where its arms meet.
-    const auto snowflakeCentreColour = [this]
-    {
+    const auto snowflakeCentreColour = [this] {
         const auto area = sideBar.getFreezeControl().getBounds();
         juce::Image image (juce::Image::ARGB, sideBar.getWidth(), sideBar.getHeight(), true);
         juce::Graphics g (image);

@@ -1,5 +1,5 @@
-#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/view/FreqScaleComponent.h"
+#include "editor/look/PluginDefaultLookAndFeel.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
 
@@ -102,12 +102,12 @@ TEST_F (FreqScaleComponentTest, FontIsTheMonospaceFaceAtFourFifthsOfTheSmallText
     };
 
     const Case cases[] = {
-        { "outside an editor", 0, 487, 20.0f },         // 0.8 x 25
-        { "editor 1818 wide", 1818, 487, 20.0f },       // design sizes one to one
-        { "editor 3636 wide", 3636, 487, 40.0f },       // 0.8 x 50
-        { "editor 1050 wide", 1050, 487, 12.0f },       // 14.44 is held at 15: 0.8 x 15
-        { "editor 909 wide", 909, 487, 12.0f },         // 12.5 is held at 15
-        { "outside, a short ruler", 0, 10, 8.0f },      // 0.8 x the ruler's height
+        { "outside an editor", 0, 487, 20.0f },    // 0.8 x 25
+        { "editor 1818 wide", 1818, 487, 20.0f },  // design sizes one to one
+        { "editor 3636 wide", 3636, 487, 40.0f },  // 0.8 x 50
+        { "editor 1050 wide", 1050, 487, 12.0f },  // 14.44 is held at 15: 0.8 x 15
+        { "editor 909 wide", 909, 487, 12.0f },    // 12.5 is held at 15
+        { "outside, a short ruler", 0, 10, 8.0f }, // 0.8 x the ruler's height
         { "editor 909 wide, a short ruler", 909, 12, 9.6f },
     };
 
@@ -150,12 +150,10 @@ TEST_F (FreqScaleComponentTest, LabelsSitOneFontHeightAboveTheirTicksAndInnerOne
     const Case cases[] = {
         // Linear 0 to 10 kHz: 5k at 0.5 x 487 - 20 = 223.5, 2k at 0.8 x 487 - 20 = 369.6; 1k (418.3)
         // and everything below it are too close to the bottom; 0 (467) is lifted to 447, 10k (-20) to 0.
-        { "linear 0 to 10 kHz", 0.0f, 10000.0f, FrequencyScale::linear, 487,
-          { { "10k", 0 }, { "5k", 223 }, { "2k", 369 }, { "0", 447 } } },
+        { "linear 0 to 10 kHz", 0.0f, 10000.0f, FrequencyScale::linear, 487, { { "10k", 0 }, { "5k", 223 }, { "2k", 369 }, { "0", 447 } } },
         // Logarithmic 100 Hz to 10 kHz (no knee): p = log10 (f / 100) / 2, so 1k sits at the middle.
         // 200: 0.849485 x 487 - 20 = 393.7; 5k: 0.150515 x 487 - 20 = 53.3.
-        { "logarithmic 100 Hz to 10 kHz", 100.0f, 10000.0f, FrequencyScale::logarithmic, 487,
-          { { "10k", 0 }, { "5k", 53 }, { "2k", 150 }, { "1k", 223 }, { "500", 296 }, { "200", 393 }, { "100", 447 } } },
+        { "logarithmic 100 Hz to 10 kHz", 100.0f, 10000.0f, FrequencyScale::logarithmic, 487, { { "10k", 0 }, { "5k", 53 }, { "2k", 150 }, { "1k", 223 }, { "500", 296 }, { "200", 393 }, { "100", 447 } } },
         // Shorter than six font heights: no inner label fits between 40 and 100 - 80.
         { "a short ruler", 0.0f, 10000.0f, FrequencyScale::linear, 100, { { "10k", 0 }, { "0", 60 } } },
         // A minimum above the maximum: no ticks, the bare background.
@@ -206,18 +204,16 @@ TEST_F (FreqScaleComponentTest, ARangeChangeFromTheImageThreadAndATypeChangeRedr
     test::pumpMessagesFor (20);
     EXPECT_TRUE (samePictures (pictureOf (ruler),
                                pictureWithLabels (60, 487, ruler.getFont(), rulerBackground,
-                                                  { { "10k", 0 }, { "5k", 53 }, { "2k", 150 }, { "1k", 223 }, { "500", 296 },
-                                                    { "200", 393 }, { "100", 447 } })));
+                                                  { { "10k", 0 }, { "5k", 53 }, { "2k", 150 }, { "1k", 223 }, { "500", 296 }, { "200", 393 }, { "100", 447 } })));
 }
 
 TEST_F (FreqScaleComponentTest, ARulerDestroyedWhileTheImageThreadChangesTheRangeHearsNothingMore)
 {
     std::atomic<bool> stop { false };
-    std::thread ima ([&]
-                     {
-                         for (int i = 0; ! stop.load(); ++i)
-                             scale.setRange ((float) (i % 40), 10000.0f);
-                     });
+    std::thread ima ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            scale.setRange ((float) (i % 40), 10000.0f);
+    });
 
     for (int i = 0; i < 200; ++i)
     {

@@ -7,13 +7,20 @@ using namespace vk::nure;
 TEST (FrequencyLabels, ReadoutTextNamesTheNearestNoteAndItsCents)
 {
     const std::pair<double, const char*> cases[] = {
-        { 445.0, "445.00Hz (A4+20cents)" },   { 441.0, "441.00Hz (A4 +4cents)" },
-        { 440.0, "440.00Hz (A4)" },           { 435.0, "435.00Hz (A4-20cents)" },
-        { 261.63, "261.63Hz (C4)" },          { 30.0, "30.00Hz (B0-49cents)" },
-        { 20.01, "20.01Hz (D#0+50cents)" },   { 20.0, "20.00Hz " },
-        { 9999.99, "9999.99Hz (D#9 +8cents)" }, { 10000.0, "10000.00Hz " },
-        { 0.0, "0.00Hz " },                   { 27.5, "27.50Hz (A0)" },
-        { 4186.01, "4186.01Hz (C8)" },        { 436.0, "436.00Hz (A4-16cents)" },
+        { 445.0, "445.00Hz (A4+20cents)" },
+        { 441.0, "441.00Hz (A4 +4cents)" },
+        { 440.0, "440.00Hz (A4)" },
+        { 435.0, "435.00Hz (A4-20cents)" },
+        { 261.63, "261.63Hz (C4)" },
+        { 30.0, "30.00Hz (B0-49cents)" },
+        { 20.01, "20.01Hz (D#0+50cents)" },
+        { 20.0, "20.00Hz " },
+        { 9999.99, "9999.99Hz (D#9 +8cents)" },
+        { 10000.0, "10000.00Hz " },
+        { 0.0, "0.00Hz " },
+        { 27.5, "27.50Hz (A0)" },
+        { 4186.01, "4186.01Hz (C8)" },
+        { 436.0, "436.00Hz (A4-16cents)" },
     };
 
     for (const auto& [hz, expected] : cases)
@@ -23,10 +30,21 @@ TEST (FrequencyLabels, ReadoutTextNamesTheNearestNoteAndItsCents)
 TEST (FrequencyLabels, TickLabelsSwitchToKilohertzAt995)
 {
     const std::pair<float, const char*> cases[] = {
-        { 0.0f, "0" },       { 20.0f, "20" },     { 20.5f, "21" },    { 994.4f, "994" },
-        { 995.0f, "1k" },    { 996.0f, "1k" },    { 999.4f, "1k" },   { 1000.0f, "1k" },
-        { 1500.0f, "1.5k" }, { 3300.0f, "3.3k" }, { 20000.0f, "20k" }, { 22050.0f, "22.1k" },
-        { 1049.0f, "1k" },   { 1051.0f, "1.1k" }, { 24000.0f, "24k" },
+        { 0.0f, "0" },
+        { 20.0f, "20" },
+        { 20.5f, "21" },
+        { 994.4f, "994" },
+        { 995.0f, "1k" },
+        { 996.0f, "1k" },
+        { 999.4f, "1k" },
+        { 1000.0f, "1k" },
+        { 1500.0f, "1.5k" },
+        { 3300.0f, "3.3k" },
+        { 20000.0f, "20k" },
+        { 22050.0f, "22.1k" },
+        { 1049.0f, "1k" },
+        { 1051.0f, "1.1k" },
+        { 24000.0f, "24k" },
     };
 
     for (const auto& [hz, expected] : cases)

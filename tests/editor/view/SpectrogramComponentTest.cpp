@@ -1,5 +1,5 @@
-#include "editor/view/FrequencyLabels.h"
 #include "editor/view/SpectrogramComponent.h"
+#include "editor/view/FrequencyLabels.h"
 #include "processor/Params.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
@@ -16,8 +16,8 @@ namespace vk::nure
 {
 namespace
 {
-using test::setParameter;
 using test::makeMouseEvent;
+using test::setParameter;
 
 /** Puts a picture of the given size into the builder's hand-over as "ima" would, filled with a
     colour, and publishes it. */
@@ -61,11 +61,16 @@ TEST_F (SpectrogramComponentTest, TheRateFollowsSpeedModeSizeSampleRateAndDouble
     };
 
     const Case cases[] = {
-        { 44100, 0, 0, 3, false, 2205, 2205, 1 }, { 44100, 0, 0, 3, true, 1103, 1103, 1 },
-        { 44100, 0, 1, 3, false, 2205, 275, 8 },  { 44100, 0, 1, 3, true, 1103, 136, 8 },
-        { 44100, 0, 1, 5, false, 2205, 1100, 2 }, { 44100, 30, 1, 3, false, 733, 364, 2 },
-        { 48000, 30, 1, 3, false, 798, 198, 4 },  { 48000, 60, 1, 3, true, 111, 96, 1 },
-        { 48000, 100, 0, 0, false, 120, 120, 1 }, { 44100, 60, 0, 3, false, 203, 203, 1 },
+        { 44100, 0, 0, 3, false, 2205, 2205, 1 },
+        { 44100, 0, 0, 3, true, 1103, 1103, 1 },
+        { 44100, 0, 1, 3, false, 2205, 275, 8 },
+        { 44100, 0, 1, 3, true, 1103, 136, 8 },
+        { 44100, 0, 1, 5, false, 2205, 1100, 2 },
+        { 44100, 30, 1, 3, false, 733, 364, 2 },
+        { 48000, 30, 1, 3, false, 798, 198, 4 },
+        { 48000, 60, 1, 3, true, 111, 96, 1 },
+        { 48000, 100, 0, 0, false, 120, 120, 1 },
+        { 44100, 60, 0, 3, false, 203, 203, 1 },
         // A blank size choice analyses with the largest size: the hop is made for it.
         { 44100, 0, 1, 8, false, 2205, 1100, 2 },
     };
@@ -232,7 +237,7 @@ TEST_F (SpectrogramComponentTest, PaintsThePictureOnlyUnscaledOrScaledToTheView)
     for (const auto p : { juce::Point<int> (0, 0), juce::Point<int> (40, 20), juce::Point<int> (79, 39) })
     {
         const auto c = snapshot.getPixelAt (p.x, p.y);
-        EXPECT_LE (c.getRed(), 8) << p.toString();  // nothing of the slack beside the picture
+        EXPECT_LE (c.getRed(), 8) << p.toString(); // nothing of the slack beside the picture
         EXPECT_GE (c.getBlue(), 240) << p.toString();
     }
 }

@@ -1,8 +1,8 @@
 #include "editor/view/SpectrogramContainer.h"
-#include "processor/Params.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
+#include "processor/Params.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/MouseEvents.h"
@@ -21,8 +21,8 @@ namespace vk::nure
 {
 namespace
 {
-using test::setParameter;
 using test::makeMouseEvent;
+using test::setParameter;
 
 struct MenuItem
 {
@@ -139,11 +139,10 @@ TEST_F (SpectrogramContainerTest, MenuActionsAreHostGesturesAndTheViewSwitch)
     EXPECT_FALSE ((bool) processor.uiView.cleanViewMode.get());
 
     juce::StringArray launched;
-    pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([&] (const juce::StringArray& args)
-                                                               {
-                                                                   launched.add (args.joinIntoString (" "));
-                                                                   return true;
-                                                               });
+    pluginCore::PlatformLauncher::setLaunchFunctionForTesting ([&] (const juce::StringArray& args) {
+        launched.add (args.joinIntoString (" "));
+        return true;
+    });
     container.handleContextMenuResult (SpectrogramContainer::manualItem);
     EXPECT_EQ (launched, juce::StringArray ("xdg-open " + juce::String (NURE_WEB_BASE_URL) + "releaseNotes/nure/manual.html?s=nure&v=1.1.0"));
 
@@ -188,7 +187,7 @@ TEST_F (SpectrogramContainerTest, ReadoutSitsAtTheViewsCornerOrNextToThePointer)
 
     const Case cases[] = {
         { { 100, 100 }, { 100 + half, 100 + half }, juce::Justification::centredLeft },
-        { { 880, 100 }, { 880 - half - pw, 100 + half }, juce::Justification::centredRight }, // near the right edge
+        { { 880, 100 }, { 880 - half - pw, 100 + half }, juce::Justification::centredRight },   // near the right edge
         { { 100, 470 }, { 100 + half, 470 + half - 2 * d }, juce::Justification::centredLeft }, // near the bottom
         { { 100, -40 }, { 100 + half, 0 }, juce::Justification::centredLeft },
     };
@@ -304,7 +303,7 @@ TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
     ASSERT_TRUE (bin.createDirectory());
     const auto zenity = bin.getChildFile ("zenity");
     ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > '" + notes.getFullPathName() + "'\nfor a in \"$@\"; do echo \"$a\" >> '"
-                                         + notes.getFullPathName() + "'; done\necho '" + chosen.getFullPathName() + "'\n",
+                                             + notes.getFullPathName() + "'; done\necho '" + chosen.getFullPathName() + "'\n",
                                          false, false, "\n")); // a script's first line must not end in a carriage return
     ASSERT_TRUE (zenity.setExecutePermission (true));
 

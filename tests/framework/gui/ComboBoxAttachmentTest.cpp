@@ -25,7 +25,11 @@ TEST (ComboBoxAttachment, ValuesOutsideTheItemsSelectTheNearestEnd)
     box.addItemList ({ "One", "Two", "Three", "Four" }, 1);
     ComboBoxAttachment attachment (processor.parameter ("mode"), box);
 
-    struct Case { float value; int itemId; };
+    struct Case
+    {
+        float value;
+        int itemId;
+    };
     const Case cases[] = { { 7.2f, 4 }, { -3.0f, 1 }, { 0.0f, 1 }, { 1.5f, 3 }, { 2.5f, 3 }, { 0.49f, 1 }, { 3.0f, 4 } };
 
     for (const auto& c : cases)
@@ -84,7 +88,11 @@ TEST (PluginComboBoxControl, DropsBlankChoicesAndMapsItemsToTheirOwnChoice)
     EXPECT_EQ (box.getComponentID(), "choice");
     EXPECT_EQ (box.getParentComponent(), &control);
 
-    struct Case { float choice; int itemId; };
+    struct Case
+    {
+        float choice;
+        int itemId;
+    };
     const Case shown[] = { { 0.0f, 1 }, { 2.0f, 2 }, { 4.0f, 3 }, { 1.0f, 1 }, { 3.0f, 2 } }; // a blank shows the item before it
     for (const auto& c : shown)
     {
@@ -92,7 +100,11 @@ TEST (PluginComboBoxControl, DropsBlankChoicesAndMapsItemsToTheirOwnChoice)
         EXPECT_EQ (box.getSelectedId(), c.itemId) << "choice " << c.choice;
     }
 
-    struct Pick { int itemId; float choice; };
+    struct Pick
+    {
+        int itemId;
+        float choice;
+    };
     const Pick picks[] = { { 3, 4.0f }, { 2, 2.0f }, { 1, 0.0f } }; // from item 2 (choice 3)
     for (const auto& p : picks)
     {

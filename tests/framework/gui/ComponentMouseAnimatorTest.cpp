@@ -1,6 +1,6 @@
+#include "framework/gui/ComponentMouseAnimator.h"
 #include "framework/gui/AnimatedComponent.h"
 #include "framework/gui/AnimatedTextButton.h"
-#include "framework/gui/ComponentMouseAnimator.h"
 #include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/TestWindow.h"
 

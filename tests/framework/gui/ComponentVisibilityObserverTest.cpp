@@ -1,6 +1,6 @@
 #include "framework/gui/GuiUtils.h"
-#include "tests/support/x11/X11TestWindows.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/X11TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ TEST_F (VisibilityObserverTest, FollowsTheWindowSystemAndTheComponent)
     {
         const char* what;
         std::function<void()> action;
-        Reports atOnce;     // reported by the action itself
-        Reports afterPoll;  // reported by the next 40 ms poll
+        Reports atOnce;    // reported by the action itself
+        Reports afterPoll; // reported by the next 40 ms poll
     };
 
     const auto native = window->native();

@@ -88,29 +88,28 @@ TEST (ControlsConcurrency, ParametersWrittenOnAnotherThreadWhileControlsComeAndG
 
     auto controls = std::make_unique<ControlSet> (processor);
 
-    std::thread automation ([&]
-                            {
-                                for (int i = 0; ! stop; ++i)
-                                {
-                                    const auto f = (float) (i % 100);
-                                    processor.set ("gain", -f * 0.5f);
-                                    processor.set ("lo", f * 0.5f);
-                                    processor.set ("hi", 50.0f + f * 0.5f);
-                                    processor.set ("switch", (float) (i % 2));
-                                    processor.set ("choice", (float) (i % 5));
-                                    processor.set ("tab", (float) (i % 3));
-                                    ++passes;
-                                    if (i % 4 == 0) // about the pace of automation in small audio blocks
-                                        std::this_thread::sleep_for (std::chrono::microseconds (100));
-                                }
+    std::thread automation ([&] {
+        for (int i = 0; ! stop; ++i)
+        {
+            const auto f = (float) (i % 100);
+            processor.set ("gain", -f * 0.5f);
+            processor.set ("lo", f * 0.5f);
+            processor.set ("hi", 50.0f + f * 0.5f);
+            processor.set ("switch", (float) (i % 2));
+            processor.set ("choice", (float) (i % 5));
+            processor.set ("tab", (float) (i % 3));
+            ++passes;
+            if (i % 4 == 0) // about the pace of automation in small audio blocks
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
 
-                                processor.set ("gain", last.gain);
-                                processor.set ("lo", last.lo);
-                                processor.set ("hi", last.hi);
-                                processor.set ("switch", last.toggle ? 1.0f : 0.0f);
-                                processor.set ("choice", last.choice);
-                                processor.set ("tab", last.tab);
-                            });
+        processor.set ("gain", last.gain);
+        processor.set ("lo", last.lo);
+        processor.set ("hi", last.hi);
+        processor.set ("switch", last.toggle ? 1.0f : 0.0f);
+        processor.set ("choice", last.choice);
+        processor.set ("tab", last.tab);
+    });
 
     // Meanwhile the message thread delivers, and replaces the controls now and then
     // (a control destroyed with reports in flight must neither crash nor be reached).
@@ -129,19 +128,18 @@ TEST (ControlsConcurrency, ParametersWrittenOnAnotherThreadWhileControlsComeAndG
     automation.join();
 
     const auto near = [] (double a, double b) { return std::abs (a - b) < 1.0e-3; };
-    const auto arrived = [&]
-    {
+    const auto arrived = [&] {
         auto& c = *controls;
         return near (c.gain.getSlider().getValue(), last.gain)
-            && near (c.range.getSlider().getMinValue(), last.lo)
-            && near (c.range.getSlider().getMaxValue(), last.hi)
-            && c.range.getValueLabel (0)->getText() == c.range.getSlider().getTextFromValue (last.lo)
-            && c.range.getValueLabel (1)->getText() == c.range.getSlider().getTextFromValue (last.hi)
-            && c.toggle.getButton()->getToggleState() == last.toggle
-            && c.choice.getComboBox().getSelectedId() == 3
-            && c.tab2.getToggleState()
-            && near (c.recorder.applied["lo"], last.lo) && near (c.recorder.applied["hi"], last.hi)
-            && near (c.recorder.applied["gain"], last.gain);
+               && near (c.range.getSlider().getMinValue(), last.lo)
+               && near (c.range.getSlider().getMaxValue(), last.hi)
+               && c.range.getValueLabel (0)->getText() == c.range.getSlider().getTextFromValue (last.lo)
+               && c.range.getValueLabel (1)->getText() == c.range.getSlider().getTextFromValue (last.hi)
+               && c.toggle.getButton()->getToggleState() == last.toggle
+               && c.choice.getComboBox().getSelectedId() == 3
+               && c.tab2.getToggleState()
+               && near (c.recorder.applied["lo"], last.lo) && near (c.recorder.applied["hi"], last.hi)
+               && near (c.recorder.applied["gain"], last.gain);
     };
 
     EXPECT_TRUE (pumpMessagesUntil (arrived, 5000)) << "every control shows the last values";

@@ -27,11 +27,17 @@ void setOrRemove (juce::Component& c, const juce::Identifier& key, const juce::v
 TEST (DesignScale, FontHeightFollowsClassScaleAndEditorWidth)
 {
     const FontCase cases[] = {
-        { {}, {}, 1818, 33.0f },         // absent class is 2; 1818 wide is one to one
-        { 0, {}, 1818, 55.0f },          { 1, {}, 1818, 40.0f }, { 2, {}, 1818, 33.0f },
-        { 3, {}, 1818, 33.0f },          { 4, {}, 1818, 25.0f }, { 5, {}, 1818, 36.0f },
-        { -1, {}, 1818, 36.0f },         { 2, 6.0, 909, 99.0f },  // 33 x 0.5 x 6
-        { 4, {}, 909, 12.5f },           { 1, 0.5, 0, 20.0f },    // outside an editor: design size
+        { {}, {}, 1818, 33.0f }, // absent class is 2; 1818 wide is one to one
+        { 0, {}, 1818, 55.0f },
+        { 1, {}, 1818, 40.0f },
+        { 2, {}, 1818, 33.0f },
+        { 3, {}, 1818, 33.0f },
+        { 4, {}, 1818, 25.0f },
+        { 5, {}, 1818, 36.0f },
+        { -1, {}, 1818, 36.0f },
+        { 2, 6.0, 909, 99.0f }, // 33 x 0.5 x 6
+        { 4, {}, 909, 12.5f },
+        { 1, 0.5, 0, 20.0f }, // outside an editor: design size
         { {}, {}, 0, 33.0f },
     };
 
@@ -69,7 +75,11 @@ TEST (DesignScale, MenuItemHeightFollowsTheDiagonal)
     juce::Component loose;
     EXPECT_FLOAT_EQ (getScaledMenuItemHeight (loose), 46.0f);
 
-    struct Case { int w, h; float expected; };
+    struct Case
+    {
+        int w, h;
+        float expected;
+    };
     for (const auto& c : { Case { 1818, 1000, 46.0f }, Case { 909, 500, 23.0f }, Case { 1050, 578, 26.5724f } })
     {
         vk::test::BareEditor editor (c.w, c.h);
@@ -81,13 +91,17 @@ TEST (DesignScale, MenuItemHeightFollowsTheDiagonal)
 
 TEST (DesignScale, PanelGridFloorsThePositionAndRoundsTheSizeToEven)
 {
-    struct Case { int panelW, panelH; juce::Rectangle<int> design, expected; };
+    struct Case
+    {
+        int panelW, panelH;
+        juce::Rectangle<int> design, expected;
+    };
     const Case cases[] = {
         { 201, 500, { 21, 27, 307, 60 }, { 10, 13, 154, 30 } }, // 10.5, 13.5 floored; 153.5 to even
         // Single-precision factors: 21 x (1/402) x 402 is 20.999998, which floors to 20.
         { 402, 1000, { 21, 27, 307, 60 }, { 20, 27, 307, 60 } },
-        { 201, 500, { 1, 1, 1, 1 }, { 0, 0, 0, 0 } },           // 0.5 x 0.5 rounds to even 0
-        { 201, 500, { 3, 3, 3, 3 }, { 1, 1, 2, 2 } },           // 1.5 rounds to even 2
+        { 201, 500, { 1, 1, 1, 1 }, { 0, 0, 0, 0 } }, // 0.5 x 0.5 rounds to even 0
+        { 201, 500, { 3, 3, 3, 3 }, { 1, 1, 2, 2 } }, // 1.5 rounds to even 2
     };
 
     for (const auto& c : cases)
@@ -131,13 +145,16 @@ TEST (DesignScale, ButtonPathImagesPreviewTheOnLookUnlessTheButtonFlipsAtThePres
     const auto offColour = juce::Colours::red, onColour = juce::Colours::green;
     const auto offOver = juce::Colours::orange, onOver = juce::Colours::lime;
 
-    auto fillOf = [] (const juce::Drawable* d)
-    {
+    auto fillOf = [] (const juce::Drawable* d) {
         auto* p = dynamic_cast<const juce::DrawablePath*> (d);
         return p == nullptr ? juce::Colour() : p->getFill().colour;
     };
 
-    struct Case { bool triggeredOnDown, toggles; juce::Colour expectedDown; };
+    struct Case
+    {
+        bool triggeredOnDown, toggles;
+        juce::Colour expectedDown;
+    };
     for (const auto& c : { Case { false, false, onColour }, Case { false, true, onColour },
                            Case { true, false, onColour }, Case { true, true, offColour } })
     {

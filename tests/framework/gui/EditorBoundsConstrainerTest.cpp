@@ -34,12 +34,12 @@ TEST (EditorBoundsConstrainer, AnImposedSizeGivesTheLargestEditorOfTheRatioInsid
     };
 
     const Case cases[] = {
-        { 1550, 700, 1273, 700 },  // wider than the ratio: 1273 / 1.818 = 700.2, 1274 would need 701
-        { 1300, 760, 1300, 715 },  // taller: the width stays, 1300 / 1.818 = 715.07
-        { 1600, 500, 909, 500 },   // 909 / 1.818 = 500 exactly
-        { 900, 700, 900, 495 },    // smaller and taller: 495.05
-        { 1050, 578, 1050, 578 },  // the ratio's own size stays as it is
-        { 150, 80, 181, 100 },     // below the smallest size (181 / 1.818 = 99.56 rounds to 100)
+        { 1550, 700, 1273, 700 }, // wider than the ratio: 1273 / 1.818 = 700.2, 1274 would need 701
+        { 1300, 760, 1300, 715 }, // taller: the width stays, 1300 / 1.818 = 715.07
+        { 1600, 500, 909, 500 },  // 909 / 1.818 = 500 exactly
+        { 900, 700, 900, 495 },   // smaller and taller: 495.05
+        { 1050, 578, 1050, 578 }, // the ratio's own size stays as it is
+        { 150, 80, 181, 100 },    // below the smallest size (181 / 1.818 = 99.56 rounds to 100)
         { 181, 100, 181, 100 },
     };
 

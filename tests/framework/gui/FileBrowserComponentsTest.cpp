@@ -3,10 +3,10 @@
 #include "framework/gui/FolderTreeComponent.h"
 #include "framework/gui/TableLabel.h"
 #include "framework/platform/PlatformLauncher.h"
-#include "tests/support/x11/DesktopMouse.h"
-#include "tests/support/x11/TestWindow.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 using namespace vk::pluginCore;
 using vk::test::DesktopMouse;
-using vk::test::TestWindow;
 using vk::test::pumpMessagesUntil;
+using vk::test::TestWindow;
 
 namespace
 {
@@ -77,11 +77,10 @@ juce::TreeViewItem* subItemNamed (juce::TreeViewItem* item, const juce::String& 
 
 bool treeShows (FileTreeComponent& tree, juce::TreeViewItem* parent, const juce::StringArray& expected)
 {
-    return pumpMessagesUntil ([&]
-    {
+    return pumpMessagesUntil ([&] {
         return ! tree.directoryContentsList.isStillLoading()
-            && ! tree.getController().getScanner().isStillLoading()
-            && namesOfSubItems (parent != nullptr ? parent : tree.getRootItem()) == expected;
+               && ! tree.getController().getScanner().isStillLoading()
+               && namesOfSubItems (parent != nullptr ? parent : tree.getRootItem()) == expected;
     });
 }
 } // namespace
@@ -103,8 +102,8 @@ TEST_F (FolderTree, FolderTreeListsFoldersInPathOrderAndOffersExpandersOnlyWhere
         bool expander;
     };
 
-    for (const auto c : { Case { "Alpha", true },     // holds a sub-folder
-                          Case { "beta", false },     // holds only a file
+    for (const auto c : { Case { "Alpha", true }, // holds a sub-folder
+                          Case { "beta", false }, // holds only a file
                           Case { "empty", false },
                           Case { "linkOnly", true } }) // its only entry is a link to a folder
     {
@@ -252,7 +251,11 @@ TEST_F (FolderTree, SelectingAFileTheListHasReadButNotYetReportedWaitsForTheRepo
 {
     // The list reads its folder on another thread and reports by message: asked in between,
     // a file it holds is selected once the report arrives; a file it lacks clears the selection.
-    struct Case { const char* name; int selected; };
+    struct Case
+    {
+        const char* name;
+        int selected;
+    };
     for (const auto c : { Case { "beta", 1 }, Case { "nowhere", 0 } })
     {
         juce::DirectoryContentsList list (nullptr, thread);

@@ -71,8 +71,7 @@ TEST (FrameworkIcons, ArrowPointsRight)
     // The tip is the rightmost ink, at half height; on the left the two arm ends leave the
     // middle open.
     const auto picture = vk::test::renderIcon (createArrowIcon(), 34, 34);
-    const auto inkInColumn = [&picture] (int x, int y0, int y1)
-    {
+    const auto inkInColumn = [&picture] (int x, int y0, int y1) {
         for (int y = y0; y <= y1; ++y)
             if (vk::test::isInk (picture, x, y))
                 return true;

@@ -12,12 +12,12 @@ std::atomic<juce::int64> heldTime { 0 };
 // function returning int64.
 extern "C"
 {
-juce::int64 __real__ZN4juce4Time17currentTimeMillisEv();
+    juce::int64 __real__ZN4juce4Time17currentTimeMillisEv();
 
-juce::int64 __wrap__ZN4juce4Time17currentTimeMillisEv()
-{
-    return held.load() ? heldTime.load() : __real__ZN4juce4Time17currentTimeMillisEv();
-}
+    juce::int64 __wrap__ZN4juce4Time17currentTimeMillisEv()
+    {
+        return held.load() ? heldTime.load() : __real__ZN4juce4Time17currentTimeMillisEv();
+    }
 }
 
 namespace vk::test

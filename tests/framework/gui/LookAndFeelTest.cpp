@@ -1,6 +1,6 @@
+#include "framework/gui/LookAndFeel.h"
 #include "framework/gui/ChangeLogColourIds.h"
 #include "framework/gui/DefaultPluginLookAndFeel.h"
-#include "framework/gui/LookAndFeel.h"
 #include "framework/gui/PluginHeaderComponent.h"
 #include "framework/gui/PresetsBar.h"
 #include "framework/gui/TooltipDisplayComponent.h"
@@ -55,7 +55,11 @@ TEST (FrameworkLookAndFeel, ColourTableOnTopOfTheDarkScheme)
 {
     LookAndFeel lf;
 
-    struct Entry { int id; juce::uint32 argb; };
+    struct Entry
+    {
+        int id;
+        juce::uint32 argb;
+    };
     const Entry table[] = {
         { vk::pluginCore::ChangeLogColourIds::panelColourId, 0xff111111 },
         { vk::pluginCore::ChangeLogColourIds::textBackgroundColourId, 0xff0c0c0c },
@@ -83,11 +87,19 @@ TEST (FrameworkLookAndFeel, FacesComeFromEmbeddedData)
 {
     LookAndFeel lf;
 
-    struct Face { const juce::Font& font; const char* family; const char* style; };
+    struct Face
+    {
+        const juce::Font& font;
+        const char* family;
+        const char* style;
+    };
     const Face faces[] = {
-        { lf.regularFont, "Barlow", "Regular" },   { lf.semiBoldFont, "Barlow", "SemiBold" },
-        { lf.boldFont, "Barlow", "Bold" },         { lf.monoFont, "Azeret Mono", "Medium" },
-        { lf.labelFont, "Barlow", "Regular" },     { lf.boldLabelFont, "Barlow", "SemiBold" },
+        { lf.regularFont, "Barlow", "Regular" },
+        { lf.semiBoldFont, "Barlow", "SemiBold" },
+        { lf.boldFont, "Barlow", "Bold" },
+        { lf.monoFont, "Azeret Mono", "Medium" },
+        { lf.labelFont, "Barlow", "Regular" },
+        { lf.boldLabelFont, "Barlow", "SemiBold" },
     };
 
     for (const auto& f : faces)
@@ -161,10 +173,17 @@ TEST (FrameworkLookAndFeel, ScrollBarDrawsOnlyAThumbAndNothingWhenAllIsVisible)
     LookAndFeel lf;
     const juce::Colour thumb (0xff406080);
 
-    struct Case { bool vertical; bool hovered; juce::uint32 expected; };
+    struct Case
+    {
+        bool vertical;
+        bool hovered;
+        juce::uint32 expected;
+    };
     const Case cases[] = {
-        { true, false, 0xff406080 },  { true, true, 0xff667f99 }, // each channel 255 - (255 - c) x 0.8
-        { false, false, 0xff406080 }, { false, true, 0xff667f99 },
+        { true, false, 0xff406080 },
+        { true, true, 0xff667f99 }, // each channel 255 - (255 - c) x 0.8
+        { false, false, 0xff406080 },
+        { false, true, 0xff667f99 },
     };
 
     for (const auto& c : cases)
@@ -181,8 +200,7 @@ TEST (FrameworkLookAndFeel, ScrollBarDrawsOnlyAThumbAndNothingWhenAllIsVisible)
 
         bar.setCurrentRange (25.0, 50.0);
         const auto image = render (w, h, draw);
-        auto at = [&] (int along, int across)
-        { return c.vertical ? image.getPixelAt (across, along) : image.getPixelAt (along, across); };
+        auto at = [&] (int along, int across) { return c.vertical ? image.getPixelAt (across, along) : image.getPixelAt (along, across); };
 
         EXPECT_EQ (argb (at (100, 6)), argb (juce::Colour (c.expected))) << "vertical " << c.vertical;
         EXPECT_EQ (at (20, 6).getAlpha(), 0) << "no track";
@@ -230,8 +248,7 @@ TEST (FrameworkLookAndFeel, TextEditorsGetTheThinCaret)
     editor.setLookAndFeel (&lf);
     editor.setText ("abc");
 
-    std::function<juce::CaretComponent*(juce::Component&)> findCaret = [&] (juce::Component& c) -> juce::CaretComponent*
-    {
+    std::function<juce::CaretComponent*(juce::Component&)> findCaret = [&] (juce::Component& c) -> juce::CaretComponent* {
         for (auto* child : c.getChildren())
         {
             if (auto* caret = dynamic_cast<juce::CaretComponent*> (child))
@@ -317,7 +334,13 @@ TEST (FrameworkLookAndFeel, FittedFontHeightIsOneProportionalStep)
     const auto textWidth = (int) std::ceil (lf.labelFont.withHeight (20.0f).getStringWidthFloat (text));
     ASSERT_GT (textWidth, 20);
 
-    struct Case { const char* what; juce::String text; int availableWidth; int expected; };
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        int availableWidth;
+        int expected;
+    };
     const Case cases[] = {
         { "fits exactly", text, textWidth, height },
         { "fits with room", text, textWidth + 100, height },
@@ -342,7 +365,13 @@ TEST (FrameworkLookAndFeel, TextButtonFontInAndOutsideAHeader)
     LookAndFeel lf;
     const auto wide = (int) std::ceil (lf.labelFont.withHeight (30.0f).getStringWidthFloat ("Proceed"));
 
-    struct Case { const char* what; bool inHeader; int width, height; float expected; };
+    struct Case
+    {
+        const char* what;
+        bool inHeader;
+        int width, height;
+        float expected;
+    };
     const Case cases[] = {
         { "header: 0.8 x height", true, 40, 30, 24.0f },
         { "header: never below 8", true, 40, 5, 8.0f },
@@ -441,12 +470,15 @@ TEST (FrameworkLookAndFeel, TreeTrianglePointsDownWhenOpenAndFadesInWhenHovered)
     LookAndFeel lf;
     const juce::Rectangle<float> area (0.0f, 0.0f, 30.0f, 30.0f);
 
-    struct Case { bool open, hovered; int alpha; };
+    struct Case
+    {
+        bool open, hovered;
+        int alpha;
+    };
     for (const auto& c : { Case { true, false, 76 }, Case { true, true, 128 }, Case { false, false, 76 }, Case { false, true, 128 } })
     {
         // On a dark row the triangle is white (the row's contrasting colour).
-        const auto image = render (34, 30, [&] (juce::Graphics& g)
-                                   { lf.drawTreeviewPlusMinusBox (g, area, juce::Colour (0xff202020), c.open, c.hovered); });
+        const auto image = render (34, 30, [&] (juce::Graphics& g) { lf.drawTreeviewPlusMinusBox (g, area, juce::Colour (0xff202020), c.open, c.hovered); });
 
         // Box (2, 10, 30, 10): open fills a 20 x 10 triangle centred in it, closed a 5 x 10 one.
         const auto centre = c.open ? image.getPixelAt (17, 12) : image.getPixelAt (15, 14);
@@ -472,10 +504,8 @@ TEST (FrameworkLookAndFeel, FileRowsFillTheRowAndDrawOnlyGivenIcons)
     juce::Image icon (juce::Image::ARGB, 16, 16, true);
     icon.clear (icon.getBounds(), juce::Colours::red);
 
-    auto drawRow = [&] (juce::Image* rowIcon, bool selected)
-    {
-        return render (300, 20, [&] (juce::Graphics& g)
-                       { lf.drawFileBrowserRow (g, 300, 20, {}, {}, rowIcon, {}, {}, false, selected, 0, fileList); });
+    auto drawRow = [&] (juce::Image* rowIcon, bool selected) {
+        return render (300, 20, [&] (juce::Graphics& g) { lf.drawFileBrowserRow (g, 300, 20, {}, {}, rowIcon, {}, {}, false, selected, 0, fileList); });
     };
 
     // The icon goes into (2, 2, 26, 16), centred and never enlarged.
@@ -501,10 +531,8 @@ namespace
 /** WCAG 2 contrast ratio of two opaque colours: 1 (none) to 21 (black on white). */
 double contrastRatio (juce::Colour a, juce::Colour b)
 {
-    auto luminance = [] (juce::Colour c)
-    {
-        auto channel = [] (juce::uint8 v)
-        {
+    auto luminance = [] (juce::Colour c) {
+        auto channel = [] (juce::uint8 v) {
             const auto s = v / 255.0;
             return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
         };
@@ -532,8 +560,7 @@ TEST (FrameworkLookAndFeel, FileSizeAndDateAreLegibleOnAnyRow)
     {
         SCOPED_TRACE (selected ? "selected" : "plain");
         const int w = 600, h = 22;
-        auto image = render (w, h, [&] (juce::Graphics& g)
-        {
+        auto image = render (w, h, [&] (juce::Graphics& g) {
             g.fillAll (listBackground);
             lf.drawFileBrowserRow (g, w, h, {}, "spectrogram.png", nullptr, "88.8 KB", "18 Apr 2024 12:48", false, selected, 0,
                                    fileList);

@@ -12,8 +12,7 @@ namespace
 {
 juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, juce::Time(), position, juce::Time(), 1, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), position, juce::Time(), 1, false };
 }
 } // namespace
 

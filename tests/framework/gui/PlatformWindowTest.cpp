@@ -93,7 +93,7 @@ TEST_F (PlatformWindowTest, ForegroundProcessComesFromTheActiveWindowsProcessId)
     const Case cases[] = {
         { "no property (no window manager)", [] { x11::deleteActiveWindow(); }, std::nullopt, true },
         { "active window None", [] { x11::setActiveWindow (0); }, std::nullopt, true },
-        { "our window", [&] { x11::setActiveWindow (ours.native()); }, (juce::int64) ::getpid(), true },
+        { "our window", [&] { x11::setActiveWindow (ours.native()); }, (juce::int64)::getpid(), true },
         { "another process's window", [&] { x11::setActiveWindow (foreign); }, (juce::int64) otherPid, false },
         { "a window without a process id", [&] { x11::setActiveWindow (withoutPid); }, std::nullopt, true },
         { "an active window that no longer exists", [&] { x11::setActiveWindow (gone); }, std::nullopt, true },

@@ -1,16 +1,16 @@
+#include "framework/gui/PluginEditor.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/ChangeLogColourIds.h"
 #include "framework/gui/LookAndFeel.h"
-#include "framework/gui/PluginEditor.h"
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/HeldClock.h"
-#include "tests/support/x11/X11TestWindows.h"
-#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/X11TestWindows.h"
 #include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
@@ -297,8 +297,7 @@ protected:
         juce::PopupMenu menu;
         menu.addItem (1, "One");
         menu.addItem (2, "Two");
-        menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()).withTargetScreenArea (
-            editor->localAreaToGlobal (juce::Rectangle<int> (50, 50, 10, 10))));
+        menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (editor.get()).withTargetScreenArea (editor->localAreaToGlobal (juce::Rectangle<int> (50, 50, 10, 10))));
         ASSERT_TRUE (pumpMessagesUntil ([this] { return isMenuOpen(); }, 3000));
     }
 
@@ -556,7 +555,9 @@ TEST_F (PluginEditorUpdateTest, OnlyExactlyOneStartsTheCheckAndOnlyOncePerDay)
     };
 
     const Case cases[] = {
-        { "0", 0, false },           { "true", 0, false },         { " 1", 0, false },
+        { "0", 0, false },
+        { "true", 0, false },
+        { " 1", 0, false },
         { "1", now - dayMs + 1, false }, // one millisecond short of 24 hours ago
         { "1", now - dayMs, true },      // exactly 24 hours ago
         { "1", 0, true },
@@ -682,11 +683,10 @@ protected:
 
     std::unique_ptr<TestEditor> openWithOverlay (const juce::String& changeLog)
     {
-        PlatformLauncher::setLaunchFunctionForTesting ([this] (const juce::StringArray& args)
-                                                       {
-                                                           launches.add (args.joinIntoString (" "));
-                                                           return true;
-                                                       });
+        PlatformLauncher::setLaunchFunctionForTesting ([this] (const juce::StringArray& args) {
+            launches.add (args.joinIntoString (" "));
+            return true;
+        });
         auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
         editor->changeLogReceived (editor->getUpdateChecker(), changeLog);
         return editor;
@@ -757,8 +757,7 @@ TEST_F (ChangeLogOverlayTest, LayoutAndColoursFollowTheIntegerRules)
     EXPECT_EQ (proceed.getY(), 418);
     EXPECT_EQ (proceed.getHeight(), 40);
     EXPECT_EQ (proceed.getRight(), 189 + 671 - close.getWidth() - 40);
-    const auto textWidth = [] (juce::TextButton& b)
-    { return juce::roundToInt (b.getLookAndFeel().getTextButtonFont (b, 40).getStringWidthFloat (b.getButtonText())); };
+    const auto textWidth = [] (juce::TextButton& b) { return juce::roundToInt (b.getLookAndFeel().getTextButtonFont (b, 40).getStringWidthFloat (b.getButtonText())); };
     EXPECT_GE (close.getWidth(), textWidth (overlay.closeButton));
     EXPECT_GE (proceed.getWidth(), textWidth (overlay.proceedButton));
     EXPECT_GE (overlay.proceedButton.getLookAndFeel().getTextButtonFont (overlay.proceedButton, 40).getHeight(), 20.0f);

@@ -1,6 +1,6 @@
 #include "framework/gui/PluginMoveDetector.h"
-#include "tests/support/x11/X11TestWindows.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/X11TestWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -318,8 +318,7 @@ TEST_F (PluginMoveDetectorTest, AListenerChangingTheListDuringAReport)
 
     // The first drops the second and brings in another: the dropped one hears nothing more,
     // the new one hears from the next report on.
-    first.onMove = [&] (PluginMoveDetector& d)
-    {
+    first.onMove = [&] (PluginMoveDetector& d) {
         d.removeListener (&second);
         d.addListener (&late);
         first.onMove = nullptr;

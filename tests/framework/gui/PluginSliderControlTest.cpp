@@ -181,11 +181,10 @@ TEST (PluginSliderControl, ValueLabelsFollowChangesFromAnotherThreadOnTheMessage
     makeTwoValue (control);
     ThreadCheckingLabel::changesOffMessageThread = 0;
 
-    std::thread writer ([&processor]
-                        {
-                            for (int i = 0; i <= 50; ++i)
-                                processor.set ("hi", (float) (30 + i));
-                        });
+    std::thread writer ([&processor] {
+        for (int i = 0; i <= 50; ++i)
+            processor.set ("hi", (float) (30 + i));
+    });
     writer.join();
 
     const auto expected = control.getSlider().getTextFromValue (80.0);

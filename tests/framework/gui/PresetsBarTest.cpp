@@ -3,11 +3,11 @@
 #include "framework/platform/PlatformLauncher.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/framework/gui/PopupMenuText.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/TestEditor.h"
+#include "tests/support/UnwritableFile.h"
 #include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/TestWindow.h"
-#include "tests/support/MessagePump.h"
-#include "tests/support/UnwritableFile.h"
-#include "tests/support/TestEditor.h"
 #include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@
 
 using namespace vk::pluginCore;
 using vk::pluginCore::test::describeMenu;
-using vk::test::DesktopMouse;
 using vk::pluginCore::test::StateTestProcessor;
-using vk::test::TestWindow;
+using vk::test::DesktopMouse;
 using vk::test::pumpMessagesUntil;
+using vk::test::TestWindow;
 
 namespace
 {
@@ -59,7 +59,8 @@ struct PresetsBarFixture : ::testing::Test
         ASSERT_TRUE (user.getChildFile ("NoPresets/readme.txt").create());
         ASSERT_EQ (::symlink (user.getFullPathName().toRawUTF8(), user.getChildFile ("Sub/loop").getFullPathName().toRawUTF8()), 0);
         ASSERT_EQ (::symlink (designer.getChildFile ("Pads").getFullPathName().toRawUTF8(),
-                              user.getChildFile ("Linked").getFullPathName().toRawUTF8()), 0);
+                              user.getChildFile ("Linked").getFullPathName().toRawUTF8()),
+                   0);
 
         manager().setCurrentPresetFile ({});
         manager().setDirty (false);
@@ -83,8 +84,7 @@ struct PresetsBarFixture : ::testing::Test
     PresetsBar& makeBar()
     {
         bar = std::make_unique<PresetsBar> (manager());
-        bar->showWarning = [this] (const juce::String& title, const juce::String& message)
-        {
+        bar->showWarning = [this] (const juce::String& title, const juce::String& message) {
             warnings.add (title + ": " + message);
         };
         return *bar;
@@ -119,18 +119,18 @@ TEST_F (PresetsBarFixture, MenuListsTheFoldersInNaturalOrderWithItsIdsAndStopsAt
         "3 Init",
         "4 Show presets location...",
         "# User Presets",
-        "5 a.b",           // everything before the last dot
-        "Linked >",        // a link to a folder elsewhere is followed
+        "5 a.b",    // everything before the last dot
+        "Linked >", // a link to a folder elsewhere is followed
         "  6 Pad",
-        "7 preset 1",      // natural order, letters without regard to case
+        "7 preset 1", // natural order, letters without regard to case
         "8 Preset 2",
         "9 preset 10",
-        "Sub >",           // NoPresets (no preset inside) and notes.txt are left out
+        "Sub >", // NoPresets (no preset inside) and notes.txt are left out
         "  Deeper >",
         "    10 y",
-        "  11 x",          // Sub/loop leads back to the user folder: not followed
+        "  11 x", // Sub/loop leads back to the user folder: not followed
         "# Vaskor Presets",
-        "12 Bass",         // the init preset is not listed among the presets
+        "12 Bass", // the init preset is not listed among the presets
         "# Designer Presets",
         "Pads >",
         "  13 Pad",
@@ -191,9 +191,9 @@ TEST_F (PresetsBarFixture, MenuMarksTheCurrentPresetAndOffersSaveOnlyForAWritabl
         { "user/preset 1.vkpreset", true, { "7 preset 1 (ticked)" } },
         { "user/Sub/x.vkpreset", true, { "Sub > (ticked)", "  11 x (ticked)" } },
         { "user/Sub/Deeper/y.vkpreset", true, { "Sub > (ticked)", "  Deeper > (ticked)", "    10 y (ticked)" } },
-        { "factory/Bass.vkpreset", false, { "12 Bass (ticked)" } },    // not a user preset
-        { "user/missing.vkpreset", false, {} },                        // no such file
-        { "user/PRESET 1.vkpreset", false, {} },                       // another file on this system
+        { "factory/Bass.vkpreset", false, { "12 Bass (ticked)" } }, // not a user preset
+        { "user/missing.vkpreset", false, {} },                     // no such file
+        { "user/PRESET 1.vkpreset", false, {} },                    // another file on this system
     };
 
     const auto base = user.getParentDirectory();
@@ -286,7 +286,8 @@ TEST_F (PresetsBarFixture, MenuNestsNoDeeperThanTheBound)
     // last ones listed.
     for (int i = 0; i < levels.size(); ++i)
         EXPECT_EQ (b.getPresetFiles().contains (levels[i].getChildFile ("p" + juce::String (i) + ".vkpreset").getFullPathName()),
-                   i < PresetsBar::maxFolderDepth) << i;
+                   i < PresetsBar::maxFolderDepth)
+            << i;
 }
 
 //==============================================================================
@@ -339,12 +340,12 @@ TEST_F (PresetsBarFixture, ArrowsStepThroughTheMenusPresetsAndWrapAround)
         juce::File expected;
     };
 
-    for (const auto& c : { Case { {}, true, first },                                 // no current preset
+    for (const auto& c : { Case { {}, true, first }, // no current preset
                            Case { first, true, second },
                            Case { second, false, first },
-                           Case { last, true, first },                               // wraps at the end
-                           Case { first, false, last },                              // and at the start
-                           Case { juce::File (folders.initPresetFile), false, first }, // not in the list
+                           Case { last, true, first },                                      // wraps at the end
+                           Case { first, false, last },                                     // and at the start
+                           Case { juce::File (folders.initPresetFile), false, first },      // not in the list
                            Case { user.getChildFile ("PRESET 1.vkpreset"), true, first } }) // case matters
     {
         SCOPED_TRACE (c.current.getFullPathName() + (c.next ? " next" : " previous"));
@@ -645,8 +646,7 @@ TEST (PresetsBarLayout, ArrowsAreShadesOfTheBackgroundPointingOutwards)
     StateTestProcessor processor (folders);
     PresetsBar bar (processor.presetsManager);
 
-    const auto fillOf = [] (const juce::Drawable* d)
-    {
+    const auto fillOf = [] (const juce::Drawable* d) {
         auto* path = dynamic_cast<const juce::DrawablePath*> (d);
         return path != nullptr ? path->getFill().colour : juce::Colour();
     };

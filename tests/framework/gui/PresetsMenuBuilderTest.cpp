@@ -96,37 +96,8 @@ TEST_F (PresetsMenuBuilderFixture, TheOptionsMakeTheBarsMenuAndThePanelsMenuFrom
     // < ".../b.vkpreset" < ".../Loop". Empty holds no preset: left out. Attic (only a hidden
     // preset) and Loop (presets only back up the link, where the menu stops) are listed, greyed.
     const Case cases[] = {
-        { "presets bar", barOptions(),
-          { "1 Save",
-            "2 Save as...",
-            "---",
-            "3 Init",
-            "4 Show presets location...",
-            "# User Presets",
-            "a > (ticked)",
-            "  5 x (ticked)",
-            "6 A",
-            "Attic > (disabled)",
-            "7 b",
-            "Loop > (disabled)",
-            "# Vaskor Presets",
-            "8 Bass" },
-          { "user/a/x.vkpreset", "user/A.vkpreset", "user/b.vkpreset", "factory/Bass.vkpreset" } },
-        { "settings panel", panelOptions(),
-          { "1 Save Preset",
-            "2 Save Preset as...",
-            "---",
-            "3 Init",
-            "Presets >",
-            "  a > (ticked)",
-            "    6 x (ticked)",
-            "  7 A",
-            "  Attic > (disabled)",
-            "  8 b",
-            "  Loop > (disabled)",
-            "---",
-            "5 Manual" },
-          { "user/a/x.vkpreset", "user/A.vkpreset", "user/b.vkpreset" } },
+        { "presets bar", barOptions(), { "1 Save", "2 Save as...", "---", "3 Init", "4 Show presets location...", "# User Presets", "a > (ticked)", "  5 x (ticked)", "6 A", "Attic > (disabled)", "7 b", "Loop > (disabled)", "# Vaskor Presets", "8 Bass" }, { "user/a/x.vkpreset", "user/A.vkpreset", "user/b.vkpreset", "factory/Bass.vkpreset" } },
+        { "settings panel", panelOptions(), { "1 Save Preset", "2 Save Preset as...", "---", "3 Init", "Presets >", "  a > (ticked)", "    6 x (ticked)", "  7 A", "  Attic > (disabled)", "  8 b", "  Loop > (disabled)", "---", "5 Manual" }, { "user/a/x.vkpreset", "user/A.vkpreset", "user/b.vkpreset" } },
     };
 
     const auto base = user.getParentDirectory();
@@ -139,12 +110,14 @@ TEST_F (PresetsMenuBuilderFixture, TheOptionsMakeTheBarsMenuAndThePanelsMenuFrom
         PresetsMenuBuilder (manager(), c.options).build (menu, files);
 
         const auto lines = describeMenu (menu);
-        EXPECT_EQ (lines, c.expected) << "\n" << lines.joinIntoString ("\n");
+        EXPECT_EQ (lines, c.expected) << "\n"
+                                      << lines.joinIntoString ("\n");
 
         juce::StringArray expectedFiles;
         for (const auto& f : c.files)
             expectedFiles.add (base.getChildFile (f).getFullPathName());
-        EXPECT_EQ (files, expectedFiles) << "\n" << files.joinIntoString ("\n");
+        EXPECT_EQ (files, expectedFiles) << "\n"
+                                         << files.joinIntoString ("\n");
     }
 }
 

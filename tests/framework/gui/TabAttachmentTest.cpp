@@ -1,5 +1,5 @@
-#include "framework/gui/AnimatedTextButton.h"
 #include "framework/gui/TabAttachment.h"
+#include "framework/gui/AnimatedTextButton.h"
 #include "tests/framework/gui/ControlTestProcessor.h"
 #include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/TestWindow.h"
@@ -46,7 +46,11 @@ protected:
 TEST (TabAttachment, RadioGroupIsTheIdHashModulo65535)
 {
     // Hashes as JUCE computes them (31 x hash + code point, 32 bits, unsigned).
-    struct Case { const char* id; int group; };
+    struct Case
+    {
+        const char* id;
+        int group;
+    };
     const Case cases[] = {
         { "tab", 49046 },      // hash 114581
         { "mode", 14806 },     // hash 3357091

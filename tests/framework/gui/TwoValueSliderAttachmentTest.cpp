@@ -1,5 +1,5 @@
-#include "framework/gui/ParameterSlider.h"
 #include "framework/gui/TwoValueSliderAttachment.h"
+#include "framework/gui/ParameterSlider.h"
 #include "tests/framework/gui/ControlTestProcessor.h"
 #include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/TestWindow.h"
@@ -134,7 +134,7 @@ TEST_F (TwoValueSlider, ChangesFromAnotherThreadArriveOnTheMessageThread)
 
     EXPECT_DOUBLE_EQ (slider.getMinValue(), 20.0) << "not applied on the writing thread";
     EXPECT_TRUE (pumpMessagesUntil ([this] { return std::abs (slider.getMinValue() - 35.0) < 1.0e-4
-                                                && std::abs (slider.getMaxValue() - 65.0) < 1.0e-4; }));
+                                                    && std::abs (slider.getMaxValue() - 65.0) < 1.0e-4; }));
 }
 
 TEST_F (TwoValueSlider, MissingParametersAreSkipped)

@@ -73,8 +73,7 @@ std::map<std::string, std::string> snapshotOf (const juce::File& folder)
     rewrites its settings file when it closes, and may add settings of its own. */
 std::string missingSettings (const std::string& before, const std::string& after)
 {
-    const auto settingsOf = [] (const std::string& text)
-    {
+    const auto settingsOf = [] (const std::string& text) {
         std::unique_ptr<juce::XmlElement> settings;
         if (auto properties = juce::parseXML (juce::String (text)))
             if (auto* value = properties->getChildByAttribute ("name", "settings"))
@@ -117,8 +116,7 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
 
     const Case cases[] = {
         { "a damaged settings file",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               auto file = nureConfig (home).getChildFile ("Nure.settings");
               file.create();
               file.replaceWithText ("<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\"><settings preferedMap=\"4\" che");
@@ -126,21 +124,18 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
           },
           true },
         { "a settings file that cannot be read (a folder in its place)",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               nureConfig (home).getChildFile ("Nure.settings").createDirectory();
               nureConfig (home).getChildFile ("Nure.settings/notes.txt").replaceWithText ("the user's notes");
           } },
         { "a presets folder that is a file",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               nureConfig (home).createDirectory();
               nureConfig (home).getChildFile ("presets").replaceWithText ("not a folder: the user's file");
               nureConfig (home).getChildFile ("Nure.settings").replaceWithText (userSettings);
           } },
         { "a symlink loop in the presets folder",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               const auto presets = nureConfig (home).getChildFile ("presets");
               presets.getChildFile ("Mine").createDirectory();
               presets.getChildFile ("Mine/Bright.vkpreset").replaceWithText ("<Nure version=\"1.1.0\"><PARAMS/></Nure>");
@@ -150,14 +145,12 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
               presets.getChildFile ("two").createSymbolicLink (presets.getChildFile ("one"), true);
           } },
         { "a home below a regular file (nothing can be made there)",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               home.deleteRecursively();
               home.replaceWithText ("a file where the home should be");
           } },
         { "a read-only home",
-          [&] (const juce::File& home)
-          {
+          [&] (const juce::File& home) {
               nureConfig (home).createDirectory();
               nureConfig (home).getChildFile ("Nure.settings").replaceWithText (userSettings);
               home.getChildFile ("data").createDirectory();
@@ -215,8 +208,7 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
             pumpMessagesFor (150);
             host.input.click (host.onScreen (*plugin, controls.inPanel (223, 59)), 1);
             pumpMessagesFor (300);
-            PictureProbe::save (plugin->grab(), "surroundings-" + juce::String (formatName()) + "-"
-                                                    + juce::String (c.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"), false);
+            PictureProbe::save (plugin->grab(), "surroundings-" + juce::String (formatName()) + "-" + juce::String (c.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz"), false);
             host.input.click (host.onScreen (*plugin, controls.inPanel (100, 30)), 1);
             pumpMessagesFor (150);
             EXPECT_TRUE (imageThreadRunning()) << label << ": the picture stopped";

@@ -50,12 +50,11 @@ TEST_P (StressHostTest, Destruction)
         // from inside a message callback crashes the test host itself, whatever the plug-in
         // does. The instance therefore goes between two rounds.)
         bool removed = false;
-        juce::MessageManager::callAsync ([&]
-                                         {
-                                             plugin->closeWindowNow();
-                                             audio.remove (plugin->getInstance());
-                                             removed = true;
-                                         });
+        juce::MessageManager::callAsync ([&] {
+            plugin->closeWindowNow();
+            audio.remove (plugin->getInstance());
+            removed = true;
+        });
         ASSERT_TRUE (pumpMessagesUntil ([&] { return removed; }, threadTimeoutMs)) << label;
         plugin.reset();
         audio.stop();
@@ -65,8 +64,16 @@ TEST_P (StressHostTest, Destruction)
     // A command of the plug-in's own window changes "freeze"; the host hears of it and closes
     // the window: posted right after the change reached it, or at once, from inside the
     // notification of the command's gesture end (the plug-in's callback is still running).
-    enum class Command { menuItem, shiftClick };
-    enum class Closing { posted, insideGestureEnd };
+    enum class Command
+    {
+        menuItem,
+        shiftClick
+    };
+    enum class Closing
+    {
+        posted,
+        insideGestureEnd
+    };
     struct Case
     {
         Command command;
@@ -121,8 +128,7 @@ TEST_P (StressHostTest, Destruction)
 
         bool closed = false;
         closer.closing = c.closing;
-        closer.close = [&]
-        {
+        closer.close = [&] {
             if (plugin->isWindowOpen())
             {
                 plugin->closeWindowNow(); // from inside the notification
@@ -162,9 +168,7 @@ TEST_P (StressHostTest, Destruction)
             host.input.click (host.onScreen (*plugin, plugin->getSpectrogramArea().getCentre()), 1, true);
         }
 
-        const auto reached = pumpMessagesUntil ([&] { return closed || (closer.armed && freeze->getValue() >= 0.5f
-                                                                         && c.closing == Closing::insideGestureEnd
-                                                                         && closer.gesturesOnMessageThread == 0); },
+        const auto reached = pumpMessagesUntil ([&] { return closed || (closer.armed && freeze->getValue() >= 0.5f && c.closing == Closing::insideGestureEnd && closer.gesturesOnMessageThread == 0); },
                                                 threadTimeoutMs);
         if (! closed && reached)
         {
@@ -181,7 +185,8 @@ TEST_P (StressHostTest, Destruction)
         freeze->removeListener (&closer);
 
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
-            << label << ": \"ima\" still running without a window\n" << ProcessThreads::describe();
+            << label << ": \"ima\" still running without a window\n"
+            << ProcessThreads::describe();
 
         // The instance lives on and opens its window again, frozen by the command.
         ASSERT_TRUE (plugin->openWindow ({ 0, 0 })) << label;

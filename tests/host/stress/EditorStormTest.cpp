@@ -29,7 +29,10 @@ TEST_P (StressHostTest, EditorStorm)
     audio.start();
 
     // Sizes the editor takes as they are (its own aspect ratio, inside the display).
-    struct Size { int width, height; };
+    struct Size
+    {
+        int width, height;
+    };
     const Size sizes[] = { { 909, 500 }, { 1400, 770 }, { 800, 440 }, { 1200, 660 }, { 600, 330 } };
     const int openings = scaledForStress (200, 10);
     const int checkEvery = juce::jmax (5, openings / 5);
@@ -37,8 +40,7 @@ TEST_P (StressHostTest, EditorStorm)
     // Memory is compared between two moments alike: the window just closed after showing the
     // picture at every size, the reference size last (the picture buffers keep the room the
     // largest size needed, and hold the last size's picture).
-    const auto measureAtReferenceSize = [&]
-    {
+    const auto measureAtReferenceSize = [&] {
         for (const auto& size : sizes)
         {
             plugin->openWindow ({ 0, 0 });
@@ -52,7 +54,8 @@ TEST_P (StressHostTest, EditorStorm)
         EXPECT_TRUE (host.pictureMoves (*plugin)) << scenario << ": the picture does not move";
         plugin->closeWindow();
         EXPECT_TRUE (pumpMessagesUntil ([] { return ! imageThreadRunning(); }, threadTimeoutMs))
-            << scenario << ": \"ima\" running without a window\n" << ProcessThreads::describe();
+            << scenario << ": \"ima\" running without a window\n"
+            << ProcessThreads::describe();
         pumpMessagesFor (100);
         return std::make_pair (residentMemoryKb(), heapInUseBytes());
     };
@@ -103,7 +106,8 @@ TEST_P (StressHostTest, EditorStorm)
             pumpMessagesFor (150);
             freeze->setValueNotifyingHost (0.0f);
             EXPECT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
-                << label << ": \"ima\" not running with the window showing\n" << ProcessThreads::describe();
+                << label << ": \"ima\" not running with the window showing\n"
+                << ProcessThreads::describe();
             EXPECT_TRUE (host.pictureMoves (*plugin)) << label << ": the picture does not move (freeze " << freeze->getValue() << ")";
             juce::Image grab;
             const auto search = host.waitForToneLine (*plugin, 20, grab);

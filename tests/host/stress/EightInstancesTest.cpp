@@ -44,8 +44,7 @@ TEST_F (StressHostMixedTest, EightInstances)
 
     audio.start();
 
-    const auto expectOwnTone = [&] (int i, const std::string& when)
-    {
+    const auto expectOwnTone = [&] (int i, const std::string& when) {
         auto& plugin = *plugins[(size_t) i];
         const auto label = scenario + ", instance " + std::to_string (i) + " (" + plugin.getFormatName() + ", "
                            + std::to_string ((int) tones[i]) + " Hz) " + when;
@@ -112,7 +111,8 @@ TEST_F (StressHostMixedTest, EightInstances)
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ProcessThreads::count ("ana") == remaining
                                                      && ProcessThreads::count ("ima") == remaining; },
                                         threadTimeoutMs))
-            << label << ": " << remaining << " instances left\n" << ProcessThreads::describe();
+            << label << ": " << remaining << " instances left\n"
+            << ProcessThreads::describe();
 
         for (int j = 0; j < numInstances; ++j)
             if (plugins[(size_t) j] != nullptr)

@@ -29,8 +29,7 @@ TEST_P (StressHostTest, Lifecycle)
     // A burst of blocks of the given sizes; false when a block did not come out as it went in
     // (or, before any preparation, was not left finite).
     std::mt19937 rng (3);
-    const auto burst = [&] (std::initializer_list<int> sizes, int repeats, bool mustPassThrough)
-    {
+    const auto burst = [&] (std::initializer_list<int> sizes, int repeats, bool mustPassThrough) {
         juce::MidiBuffer midi;
         for (int r = 0; r < repeats; ++r)
             for (const auto n : sizes)
@@ -67,8 +66,12 @@ TEST_P (StressHostTest, Lifecycle)
         int realTimeBlock; ///< the block size the tone is played with
     };
     const Setting settings[] = {
-        { 44100.0, 4096, 512 }, { 48000.0, 1, 0 }, { 48000.0, 256, 256 }, { 96000.0, 333, 333 },
-        { 192000.0, 4096, 1024 }, { 44100.0, 64, 64 },
+        { 44100.0, 4096, 512 },
+        { 48000.0, 1, 0 },
+        { 48000.0, 256, 256 },
+        { 96000.0, 333, 333 },
+        { 192000.0, 4096, 1024 },
+        { 44100.0, 64, 64 },
     };
 
     bool first = true;
@@ -107,17 +110,15 @@ TEST_P (StressHostTest, Lifecycle)
         const auto expected = PictureProbe::expectedRow (lifecycleTone, s.rate, area.getHeight());
         juce::Image grab;
         PictureProbe::LineSearch search;
-        pumpMessagesUntil ([&]
-                           {
-                               grab = plugin->grab();
-                               const auto drawn = PictureProbe::changedColumns (before, grab, area);
-                               search = PictureProbe::findBrightestRow (grab, drawn.isEmpty() ? area : drawn);
-                               return search.found (50) && std::abs (search.row - expected) <= 2;
-                           },
+        pumpMessagesUntil ([&] {
+            grab = plugin->grab();
+            const auto drawn = PictureProbe::changedColumns (before, grab, area);
+            search = PictureProbe::findBrightestRow (grab, drawn.isEmpty() ? area : drawn);
+            return search.found (50) && std::abs (search.row - expected) <= 2;
+        },
                            pictureTimeoutMs);
         const auto failed = ! search.found (50) || std::abs (search.row - expected) > 2;
-        const auto path = PictureProbe::save (grab, "lifecycle-" + juce::String (formatName()) + "-" + juce::String ((int) s.rate)
-                                                        + "-" + juce::String (s.realTimeBlock), failed);
+        const auto path = PictureProbe::save (grab, "lifecycle-" + juce::String (formatName()) + "-" + juce::String ((int) s.rate) + "-" + juce::String (s.realTimeBlock), failed);
         EXPECT_FALSE (failed) << label << ": the tone belongs on row " << expected << ", " << search.describe() << "; grab " << path;
 
         audio.stop();

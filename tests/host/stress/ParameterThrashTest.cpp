@@ -33,8 +33,7 @@ TEST_P (StressHostTest, ParameterThrash)
             parameters.push_back (p);
     ASSERT_EQ (parameters.size(), 13u) << scenario;
 
-    const auto randomLegalValue = [] (juce::AudioProcessorParameter& p, auto& rng)
-    {
+    const auto randomLegalValue = [] (juce::AudioProcessorParameter& p, auto& rng) {
         const auto steps = p.getNumSteps();
         if (steps > 1 && steps < 1000)
             return (float) (rng() % (unsigned) steps) / (float) (steps - 1);
@@ -43,9 +42,18 @@ TEST_P (StressHostTest, ParameterThrash)
 
     // The values set last: freeze off and a scrolling picture, so that it must move afterwards.
     std::map<juce::String, float> finalValues {
-        { "Mode", 1.0f },        { "FFT Size", 2.0f / 9.0f }, { "HiDPI", 0.0f },      { "Freeze", 0.0f },
-        { "Draw Mode", 1.0f },   { "Floor Gain", 0.2f },      { "Ceiling Gain", 0.95f }, { "Min Freq", 0.1f },
-        { "Max Freq", 0.9f },    { "Speed", 0.7f },           { "Show Ruler", 1.0f },  { "Freq Scale", 0.0f },
+        { "Mode", 1.0f },
+        { "FFT Size", 2.0f / 9.0f },
+        { "HiDPI", 0.0f },
+        { "Freeze", 0.0f },
+        { "Draw Mode", 1.0f },
+        { "Floor Gain", 0.2f },
+        { "Ceiling Gain", 0.95f },
+        { "Min Freq", 0.1f },
+        { "Max Freq", 0.9f },
+        { "Speed", 0.7f },
+        { "Show Ruler", 1.0f },
+        { "Freq Scale", 0.0f },
         { "Colour Map", 5.0f / 127.0f },
     };
     for (auto* p : parameters)
@@ -58,8 +66,7 @@ TEST_P (StressHostTest, ParameterThrash)
     std::mt19937 audioRng (7);
 
     HostAudioThread audio (sampleRate, blockSize);
-    audio.beforeBlock = [&] (juce::AudioProcessor&, std::int64_t)
-    {
+    audio.beforeBlock = [&] (juce::AudioProcessor&, std::int64_t) {
         if (automating.load())
         {
             for (auto* p : parameters)
@@ -90,16 +97,14 @@ TEST_P (StressHostTest, ParameterThrash)
 
     // First, alone: the window's controls do reach the parameters (the host sees the change).
     {
-        const auto expectFromWindow = [&] (const juce::String& name, std::function<void()> act, std::function<bool (float)> reached)
-        {
+        const auto expectFromWindow = [&] (const juce::String& name, std::function<void()> act, std::function<bool (float)> reached) {
             auto* p = plugin->findParameter (name);
             ASSERT_NE (p, nullptr) << scenario << ": " << name;
             act();
             EXPECT_TRUE (pumpMessagesUntil ([&] { return reached (p->getValue()); }, threadTimeoutMs))
                 << scenario << ": the window's control did not change \"" << name << "\" (" << p->getValue() << ")";
         };
-        const auto clickAt = [&] (juce::Point<float> design)
-        {
+        const auto clickAt = [&] (juce::Point<float> design) {
             return [&, design] { host.input.click (host.onScreen (*plugin, controls.inPanel (design.x, design.y)), 1); };
         };
 
@@ -108,8 +113,9 @@ TEST_P (StressHostTest, ParameterThrash)
         expectFromWindow ("Draw Mode", clickAt (switches[3]), [] (float v) { return v >= 0.5f; });
         expectFromWindow ("Show Ruler", clickAt (switches[4]), [] (float v) { return v >= 0.5f; });
         const auto speedBefore = plugin->findParameter ("Speed")->getValue();
-        expectFromWindow ("Speed", [&] { host.input.click (host.onScreen (*plugin, controls.inPanel (sliders[0].x, sliders[0].y)), 5); },
-                          [&] (float v) { return std::abs (v - speedBefore) > 1.0e-3f; });
+        expectFromWindow (
+            "Speed", [&] { host.input.click (host.onScreen (*plugin, controls.inPanel (sliders[0].x, sliders[0].y)), 5); },
+            [&] (float v) { return std::abs (v - speedBefore) > 1.0e-3f; });
     }
 
     automating = true;

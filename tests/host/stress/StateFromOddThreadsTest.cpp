@@ -54,7 +54,8 @@ struct ViewOfState
     std::string describe() const
     {
         return (cleanViewMode + " view, editor " + editorSize + ", normal \"" + normalBounds + "\", clean \"" + cleanBounds
-                + "\", speed " + speed + ", colour map " + colourMap).toStdString();
+                + "\", speed " + speed + ", colour map " + colourMap)
+            .toStdString();
     }
 };
 
@@ -121,8 +122,7 @@ TEST_P (StressHostTest, StateFromOddThreads)
     std::mutex problemsLock;
     std::vector<std::string> problems;
 
-    std::thread stateThread ([&]
-    {
+    std::thread stateThread ([&] {
         juce::Thread::setCurrentThreadName ("host state");
         std::mt19937 rng (5);
 

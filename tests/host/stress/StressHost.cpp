@@ -9,16 +9,16 @@ namespace vk::test::stress
 {
 ScenarioWatchdog::ScenarioWatchdog (std::string scenarioName, int seconds)
     : name (std::move (scenarioName)),
-      thread ([this, seconds]
-              {
-                  std::unique_lock<std::mutex> lock (mutex);
-                  if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
-                  {
-                      std::cerr << "[ WATCHDOG ] scenario \"" << name << "\" still running after " << seconds
-                                << " s: ending the test program\n" << ProcessThreads::describe() << std::flush;
-                      std::abort();
-                  }
-              })
+      thread ([this, seconds] {
+          std::unique_lock<std::mutex> lock (mutex);
+          if (! finished.wait_for (lock, std::chrono::seconds (seconds), [this] { return done; }))
+          {
+              std::cerr << "[ WATCHDOG ] scenario \"" << name << "\" still running after " << seconds
+                        << " s: ending the test program\n"
+                        << ProcessThreads::describe() << std::flush;
+              std::abort();
+          }
+      })
 {
 }
 
@@ -63,7 +63,8 @@ void StressHost::endScenario (std::unique_ptr<HostedPlugin>& plugin, HostAudioTh
 void StressHost::expectNothingLeft (const std::string& scenario)
 {
     EXPECT_TRUE (pumpMessagesUntil (noPluginThreadLeft, threadTimeoutMs))
-        << scenario << ": threads left behind\n" << ProcessThreads::describe();
+        << scenario << ": threads left behind\n"
+        << ProcessThreads::describe();
     EXPECT_TRUE (pumpMessagesUntil ([this] { return input.getMappedTopLevelWindows().size() <= windowsAtStart; },
                                     threadTimeoutMs))
         << scenario << ": " << input.getMappedTopLevelWindows().size() - windowsAtStart << " windows left on the display";
@@ -73,12 +74,11 @@ PictureProbe::LineSearch StressHost::waitForToneLine (HostedPlugin& plugin, int 
                                                       std::function<bool (const PictureProbe::LineSearch&)> accept)
 {
     PictureProbe::LineSearch search;
-    pumpMessagesUntil ([&]
-                       {
-                           lastGrab = plugin.grab();
-                           search = PictureProbe::findBrightestRow (lastGrab, plugin.getSpectrogramArea());
-                           return search.found (minimumColumns) && (! accept || accept (search));
-                       },
+    pumpMessagesUntil ([&] {
+        lastGrab = plugin.grab();
+        search = PictureProbe::findBrightestRow (lastGrab, plugin.getSpectrogramArea());
+        return search.found (minimumColumns) && (! accept || accept (search));
+    },
                        pictureTimeoutMs);
     return search;
 }
@@ -112,13 +112,12 @@ std::optional<juce::Point<int>> StressHost::openContextMenu (HostedPlugin& plugi
     input.click (onScreen (plugin, point), 3);
 
     juce::Image after;
-    const auto shown = pumpMessagesUntil ([&]
-                                          {
-                                              after = plugin.grab();
-                                              // The picture moves too, but not everywhere at once.
-                                              return PictureProbe::countDifferentPixels (before, after, menuArea)
-                                                     > menuArea.getWidth() * menuArea.getHeight() / 2;
-                                          },
+    const auto shown = pumpMessagesUntil ([&] {
+        after = plugin.grab();
+        // The picture moves too, but not everywhere at once.
+        return PictureProbe::countDifferentPixels (before, after, menuArea)
+               > menuArea.getWidth() * menuArea.getHeight() / 2;
+    },
                                           threadTimeoutMs);
     PictureProbe::save (after, "context-menu-" + juce::String (plugin.getFormatName()), ! shown);
     return shown ? std::optional<juce::Point<int>> (point) : std::nullopt;
@@ -133,7 +132,8 @@ void assertReadyForScenario (const StressHost& host)
 {
     ASSERT_TRUE (host.isReady()) << "these tests need an X display (DISPLAY)";
     ASSERT_TRUE (pumpMessagesUntil (noPluginThreadLeft, threadTimeoutMs))
-        << "threads of an earlier test still running\n" << ProcessThreads::describe();
+        << "threads of an earlier test still running\n"
+        << ProcessThreads::describe();
 }
 } // namespace
 

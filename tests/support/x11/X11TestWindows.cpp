@@ -89,8 +89,7 @@ juce::Colour pixelAt (unsigned long window, int x, int y)
         return {};
 
     const auto pixel = XGetPixel (image, 0, 0);
-    const auto channel = [pixel] (unsigned long mask)
-    {
+    const auto channel = [pixel] (unsigned long mask) {
         int shift = 0;
         while (mask != 0 && (mask & 1ul) == 0)
         {
@@ -210,7 +209,8 @@ ActiveWindowScope::ActiveWindowScope()
     unsigned char* data = nullptr;
 
     if (XGetWindowProperty (display(), rootWindow(), atom ("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW,
-                            &type, &format, &items, &bytesAfter, &data) == Success
+                            &type, &format, &items, &bytesAfter, &data)
+            == Success
         && data != nullptr && type == XA_WINDOW && format == 32 && items == 1)
     {
         unsigned long value = 0;

@@ -123,13 +123,10 @@ juce::Image XWindowGrabber::readPixels (WindowId window, juce::Rectangle<int> ar
             for (int x = 0; x < area.getWidth(); ++x)
             {
                 const auto pixel = XGetPixel (image, x, y);
-                const auto channel = [pixel] (unsigned long mask, int shift)
-                {
+                const auto channel = [pixel] (unsigned long mask, int shift) {
                     return (juce::uint8) ((pixel & mask) >> shift);
                 };
-                bitmap.setPixelColour (x, y, juce::Colour (channel (image->red_mask, redShift),
-                                                           channel (image->green_mask, greenShift),
-                                                           channel (image->blue_mask, blueShift)));
+                bitmap.setPixelColour (x, y, juce::Colour (channel (image->red_mask, redShift), channel (image->green_mask, greenShift), channel (image->blue_mask, blueShift)));
             }
         }
     }
