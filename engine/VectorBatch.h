@@ -29,6 +29,7 @@ struct Sse2
     static constexpr bool masksTail = false;     ///< only whole vectors; the rest is left to the caller
     static constexpr bool listsEveryBin = true;  ///< unplaced lanes listed with a spare cell
     static constexpr bool fusedEstimate = false; ///< no FMA: codes always through the level table
+    static constexpr bool usesRowSteps = false;  ///< rows always through the scale's table (fewer live pointers)
     static constexpr bool streams = false;
     static constexpr bool prefetches = false;
 
@@ -162,6 +163,7 @@ struct Avx2
     static constexpr bool masksTail = false;
     static constexpr bool listsEveryBin = true;
     static constexpr bool fusedEstimate = true;
+    static constexpr bool usesRowSteps = true;
     static constexpr bool streams = true;
     static constexpr bool prefetches = false;
 
@@ -308,6 +310,7 @@ struct Avx512
     static constexpr bool masksTail = true;      ///< the last vector masked: every bin done
     static constexpr bool listsEveryBin = false; ///< only the placed lanes, packed
     static constexpr bool fusedEstimate = true;
+    static constexpr bool usesRowSteps = true;
     static constexpr bool streams = true;
     static constexpr bool prefetches = true;
 

@@ -259,7 +259,7 @@ int place (PlacementKernel& kernel, int j) noexcept
 
         I row;
 
-        if (groupsIn != nullptr && groupsIn[j / BinRowSteps::groupSize] != 0)
+        if (B::usesRowSteps && groupsIn != nullptr && groupsIn[j / BinRowSteps::groupSize] != 0)
         {
             // The base row, one less for each step the frequency reached.
             row = B::loadInt (baseRowsIn + j);
