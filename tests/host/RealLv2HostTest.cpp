@@ -122,13 +122,16 @@ protected:
         return tool.start (arguments, environment, logs.getChildFile ("jack-tool.log")) && tool.waitForExit (10000) == 0;
     }
 
-    /** The host's window and the plug-in's window inside it, once both are showing. */
+    /** The host's window and the plug-in's window inside it, once both are showing. The host's
+        window holds more than the plug-in (its menu bar): on a loaded machine, GTK's plug that
+        wraps the plug-in's window can show on its own for a moment before the host takes it in. */
     bool findWindows()
     {
         return waitFor ([this] {
             hostWindow = windows.findWindowOfProcess (host.getPid());
             pluginWindow = hostWindow != 0 ? windows.findLargestLeaf (hostWindow) : 0;
-            return pluginWindow != 0 && windows.getScreenBounds (pluginWindow).getWidth() > 100;
+            const auto plugin = windows.getScreenBounds (pluginWindow);
+            return pluginWindow != 0 && plugin.getWidth() > 100 && windows.getScreenBounds (hostWindow) != plugin;
         },
                         startTimeoutMs);
     }
@@ -230,7 +233,8 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 
         EXPECT_TRUE (waitFor ([&] { return windows.getScreenBounds (hostWindow).withZeroOrigin() == juce::Rectangle<int> (size.width, size.height); },
                               settleTimeoutMs))
-            << label << ": the host's window is " << windows.getScreenBounds (hostWindow).toString();
+            << label << ": the host's window is " << windows.getScreenBounds (hostWindow).toString() << "; the plug-in window's "
+            << windows.describeSizeHints (pluginWindow);
 
         grab = waitForPlacement (editor, problems);
         EXPECT_EQ (problems, "") << label << " (plug-in window " << windows.getScreenBounds (pluginWindow).toString()

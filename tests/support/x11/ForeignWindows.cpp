@@ -135,6 +135,23 @@ juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)
     return xlib::screenBoundsOf (asDisplay (display), (Window) window);
 }
 
+std::string ForeignWindows::describeSizeHints (WindowId window)
+{
+    XSizeHints hints {};
+    long supplied = 0;
+    auto* d = asDisplay (display);
+
+    if (d == nullptr || XGetWMNormalHints (d, (Window) window, &hints, &supplied) == 0)
+        return "no size hints";
+
+    const auto size = [&hints] (long flag, int w, int h) {
+        return (hints.flags & flag) != 0 ? std::to_string (w) + "x" + std::to_string (h) : std::string ("-");
+    };
+
+    return "size hints: minimum " + size (PMinSize, hints.min_width, hints.min_height) + ", maximum "
+           + size (PMaxSize, hints.max_width, hints.max_height) + ", base " + size (PBaseSize, hints.base_width, hints.base_height);
+}
+
 void ForeignWindows::requestBounds (WindowId window, juce::Rectangle<int> bounds)
 {
     if (auto* d = asDisplay (display))

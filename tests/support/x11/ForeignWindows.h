@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <string>
 #include <sys/types.h>
 
 namespace vk::test
@@ -39,6 +40,10 @@ public:
 
     /** A window's area on the screen (root coordinates); empty when it does not exist. */
     juce::Rectangle<int> getScreenBounds (WindowId window);
+
+    /** A window's WM_NORMAL_HINTS as text (minimum, maximum and base size, "-" where one is not
+        given): what whoever embeds or manages the window reads of its limits. */
+    std::string describeSizeHints (WindowId window);
 
     /** Asks the window manager to place a top-level window at the top left of the screen with
         this size (a ConfigureRequest, as a user's resize ends up). */
