@@ -202,6 +202,12 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
         hints->base_height = physical (current.getHeight());
         x11->xSetWMNormalHints (display, window, hints);
         x11->xFree (hints);
+
+        // The host reads the limits on its own connection, from its own loop, once this call
+        // has returned: they must be in the X server by then. Left in Xlib's buffer, the host
+        // may read JUCE's size-only hints instead (flushed earlier by a round trip) and keep
+        // the editor's current size as its window's minimum until something makes it ask again.
+        x11->xSync (display, False);
     }
 #else
     juce::ignoreUnused (peer, smallest, largest, current);

@@ -10,6 +10,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/x11/DesktopMouse.h"
+#include "tests/support/x11/ForeignWindows.h"
 #include "tests/support/x11/X11TestWindows.h"
 #include "tests/support/x11/XServerGrab.h"
 
@@ -414,12 +415,12 @@ TEST_F (PluginEditorTest, TheWindowItIsEmbeddedInOffersTheEditorsOwnSizes)
     EXPECT_EQ (hints.maximum.toString(), "0 0 1800 990");
     EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
 
-    // JUCE rewrites the hints whenever it moves or resizes the window: they come back at once.
+    // JUCE rewrites the hints whenever it moves or resizes the window: they come back at once,
+    // and a host reading them on its own connection as soon as the change has returned (with
+    // nothing flushing ours in between) sees the editor's limits, never JUCE's size-only hints.
+    vk::test::ForeignWindows host;
     wrapper.setBounds (120, 90, 900, 500);
-    vk::test::x11::sync();
-    hints = vk::test::x11::readSizeHints (window);
-    EXPECT_EQ (hints.minimum.toString(), "0 0 181 100");
-    EXPECT_EQ (hints.base.toString(), "0 0 1050 578");
+    EXPECT_EQ (host.describeSizeHints (window), "size hints: minimum 181x100, maximum 1800x990, base 1050x578");
 
     editor->getSizeConstrainer().setBoundsForComponent (editor.get(), { 0, 0, 900, 500 }, false, false, false, false);
     vk::test::x11::sync();
