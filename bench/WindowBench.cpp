@@ -15,8 +15,27 @@
 #include <ctime>
 #include <thread>
 
+namespace juce
+{
+// JUCE's own (juce_events), which JUCE's application loop runs: dispatches the next event, or
+// sleeps until one comes when asked not to return.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
+/** Runs the message loop for a while as an application's loop runs it: asleep until an event
+    comes. (MessageManager::runDispatchLoopUntil polls instead, sleeping 1 ms after every empty
+    poll: a thousand wake-ups a second that no host's interface thread pays, and that cost
+    about as much as the live window itself at the smaller sizes.) */
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 double threadCpuSeconds()
 {
     timespec t {};
@@ -109,8 +128,7 @@ void BM_LiveWindow (benchmark::State& state)
                      .getSpectrogramContainer()
                      .getSpectrogram();
 
-    auto* mm = juce::MessageManager::getInstance();
-    mm->runDispatchLoopUntil (1500); // settle: window mapped, "ima" running, first pictures out
+    runMessageLoopFor (1500); // settle: window mapped, "ima" running, first pictures out
 
     for (auto _ : state)
     {
@@ -118,7 +136,7 @@ void BM_LiveWindow (benchmark::State& state)
         const auto cpuBefore = threadCpuSeconds();
         const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
 
-        mm->runDispatchLoopUntil (5000);
+        runMessageLoopFor (5000);
 
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) * 0.001;
         const auto cpu = threadCpuSeconds() - cpuBefore;
