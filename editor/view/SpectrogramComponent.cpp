@@ -50,6 +50,7 @@ void SpectrogramComponent::showingChanged (bool isShowing)
 {
     if (isShowing)
     {
+        updateDisplayRefreshRate();
         fftProcessor.flushFifos();
         vBlankAttachment = juce::VBlankAttachment (this, [this] {
             // JUCE 7 gives no time stamp: the refresh reads the clock itself.
@@ -69,9 +70,27 @@ void SpectrogramComponent::showingChanged (bool isShowing)
     }
 }
 
+void SpectrogramComponent::setDisplayRefreshRate (double hz) noexcept
+{
+    framePeriod = 1.0 / (hz > 0.0 ? hz : 60.0);
+}
+
+void SpectrogramComponent::updateDisplayRefreshRate()
+{
+    // Looked up when the view shows or changes size, not per frame: finding the view's place
+    // on the screen can ask the X server.
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    setDisplayRefreshRate (display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0);
+}
+
 void SpectrogramComponent::refresh (double timeSeconds)
 {
-    if (timeSeconds - lastRepaintTime < minimumRepaintInterval)
+    // Pictures come out up to every 8 ms, and JUCE calls this at the display's rate, or at
+    // 100 Hz where the display does not say: a screen shows no more than one picture per
+    // frame, and in Scroll mode every repaint copies the whole picture. So at most one repaint
+    // per display frame, on a clock of frames rather than from the last repaint, so that a
+    // refresh timer a little faster than the display does not halve the rate.
+    if (timeSeconds < nextFrameTime - frameTimingSlack)
         return;
 
     // Only a newly published picture is worth a repaint, and only where it changed.
@@ -98,7 +117,9 @@ void SpectrogramComponent::refresh (double timeSeconds)
     const auto x0 = (int) std::floor (changed.getX() * sx), y0 = (int) std::floor (changed.getY() * sy);
     const auto x1 = (int) std::ceil (changed.getRight() * sx), y1 = (int) std::ceil (changed.getBottom() * sy);
 
-    lastRepaintTime = timeSeconds;
+    // A refresh late within its frame keeps the clock; after a pause (no new picture for more
+    // than a frame) the clock starts again from now, with no frames owed.
+    nextFrameTime = timeSeconds < nextFrameTime + framePeriod ? nextFrameTime + framePeriod : timeSeconds + framePeriod;
     ++repaintCount;
     lastRepaintArea = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1).getIntersection (getLocalBounds());
     repaint (lastRepaintArea);
@@ -146,6 +167,7 @@ void SpectrogramComponent::requestImageSize()
 
 void SpectrogramComponent::resized()
 {
+    updateDisplayRefreshRate();
     requestImageSize();
 }
 

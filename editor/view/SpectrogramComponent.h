@@ -61,8 +61,14 @@ public:
     int getRepaintCount() const noexcept { return repaintCount; }
     juce::Rectangle<int> getLastRepaintArea() const noexcept { return lastRepaintArea; }
 
-    /** The display-refresh callback; time in seconds. */
+    /** The display-refresh callback; time in seconds. Repaints for a newly published
+        picture, at most once per frame of the display (see setDisplayRefreshRate). */
     void refresh (double timeSeconds);
+
+    /** The refresh rate of the display the view is on, in Hz; 0 where the display does not
+        say (JUCE then calls refresh at 100 Hz): the view then paces itself as on a 60 Hz one. */
+    void setDisplayRefreshRate (double hz) noexcept;
+    double getDisplayFramePeriod() const noexcept { return framePeriod; }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -73,8 +79,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Least time between two refresh repaints, in seconds. */
-    static constexpr double minimumRepaintInterval = 0.01;
+    /** How early a refresh may come for its display frame, in seconds: JUCE's refresh timer
+        counts whole milliseconds and is not tied to the display. */
+    static constexpr double frameTimingSlack = 0.002;
 
 private:
     /** What the parameters and this view's double resolution ask of the engine. */
@@ -101,7 +108,10 @@ private:
     FFTProcessor& fftProcessor;
     SpectrogramImageBuilder& imageBuilder;
     juce::VBlankAttachment vBlankAttachment;
-    double lastRepaintTime = 0.0;
+    void updateDisplayRefreshRate();
+
+    double framePeriod = 1.0 / 60.0;
+    double nextFrameTime = 0.0;
     int repaintCount = 0;
     juce::Rectangle<int> paintedPictureSize, lastRepaintArea;
 

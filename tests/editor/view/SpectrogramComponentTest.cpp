@@ -170,7 +170,7 @@ TEST_F (SpectrogramComponentTest, TheAnalysisRunsExactlyWhileTheViewIsOnScreen)
     EXPECT_FALSE (processor.imageBuilder.isThreadRunning());
 }
 
-TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyForANewPictureAndAtMostEvery10Ms)
+TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyForANewPicture)
 {
     SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
     view.setSize (100, 50);
@@ -182,14 +182,48 @@ TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyForANewPictureAndAtMostEver
     view.refresh (1.0);
     EXPECT_EQ (view.getRepaintCount(), 1);
 
-    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::blue);
-    view.refresh (1.005);
-    EXPECT_EQ (view.getRepaintCount(), 1) << "two refreshes 5 ms apart repaint once";
-    view.refresh (1.011);
-    EXPECT_EQ (view.getRepaintCount(), 2);
-
     view.refresh (1.05);
-    EXPECT_EQ (view.getRepaintCount(), 2) << "no new picture, no repaint";
+    EXPECT_EQ (view.getRepaintCount(), 1) << "no new picture, no repaint";
+
+    // After a pause the next picture is drawn at once, and the one after it a frame later.
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::blue);
+    view.refresh (5.0);
+    EXPECT_EQ (view.getRepaintCount(), 2);
+    publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green);
+    view.refresh (5.01);
+    EXPECT_EQ (view.getRepaintCount(), 2) << "10 ms after a repaint, within the same 60 Hz frame";
+    view.refresh (5.0167);
+    EXPECT_EQ (view.getRepaintCount(), 3);
+}
+
+TEST_F (SpectrogramComponentTest, RefreshRepaintsAtMostOncePerDisplayFrame)
+{
+    // JUCE's refresh timer runs at the display's rate in whole milliseconds (1000 / rate,
+    // rounded down), or every 10 ms where the display names no rate; a new picture waits at
+    // every refresh. Over one second the view repaints as often as the display shows a frame
+    // (a display that names no rate counts as 60 Hz).
+    struct Case
+    {
+        double displayHz;
+        int timerMs;
+        int framesPerSecond;
+    };
+
+    for (const auto& c : { Case { 0.0, 10, 60 }, Case { 60.0, 16, 60 }, Case { 50.0, 20, 50 }, Case { 144.0, 6, 144 },
+                           Case { 30.0, 33, 30 } })
+    {
+        SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+        view.setSize (100, 50);
+        view.setDisplayRefreshRate (c.displayHz);
+
+        for (int ms = 0; ms < 1000; ms += c.timerMs)
+        {
+            publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green);
+            view.refresh (10.0 + ms * 0.001);
+        }
+
+        EXPECT_NEAR (view.getRepaintCount(), c.framesPerSecond, 1) << c.displayHz << " Hz, refreshed every " << c.timerMs << " ms";
+    }
 }
 
 TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyWhereThePictureChanged)
