@@ -77,8 +77,8 @@ void SpectrogramComponent::setDisplayRefreshRate (double hz) noexcept
 
 void SpectrogramComponent::updateDisplayRefreshRate()
 {
-    // Looked up when the view shows or changes size, not per frame: finding the view's place
-    // on the screen can ask the X server.
+    // Looked up when the view shows or changes size and once a second while it refreshes, not
+    // per frame: finding the view's place on the screen can ask the X server.
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
     setDisplayRefreshRate (display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0);
 }
@@ -92,6 +92,18 @@ void SpectrogramComponent::refresh (double timeSeconds)
     // refresh timer a little faster than the display does not halve the rate.
     if (timeSeconds < nextFrameTime - frameTimingSlack)
         return;
+
+    // The window may have moved to a display of another rate: looked at again once a second
+    // (the first refresh only starts that second; showing the view has just looked).
+    if (displayRateCheckTime <= 0.0)
+    {
+        displayRateCheckTime = timeSeconds;
+    }
+    else if (timeSeconds - displayRateCheckTime >= 1.0)
+    {
+        displayRateCheckTime = timeSeconds;
+        updateDisplayRefreshRate();
+    }
 
     // Only a newly published picture is worth a repaint, and only where it changed.
     auto& buffer = imageBuilder.getImageBuffer();

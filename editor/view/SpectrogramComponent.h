@@ -66,7 +66,8 @@ public:
     void refresh (double timeSeconds);
 
     /** The refresh rate of the display the view is on, in Hz; 0 where the display does not
-        say (JUCE then calls refresh at 100 Hz): the view then paces itself as on a 60 Hz one. */
+        say (JUCE then calls refresh at 100 Hz): the view then paces itself as on a 60 Hz one.
+        The view looks the rate up itself when it shows, changes size, and once a second. */
     void setDisplayRefreshRate (double hz) noexcept;
     double getDisplayFramePeriod() const noexcept { return framePeriod; }
 
@@ -112,6 +113,7 @@ private:
 
     double framePeriod = 1.0 / 60.0;
     double nextFrameTime = 0.0;
+    double displayRateCheckTime = 0.0;
     int repaintCount = 0;
     juce::Rectangle<int> paintedPictureSize, lastRepaintArea;
 
