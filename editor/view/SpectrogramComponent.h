@@ -69,7 +69,6 @@ public:
         say (JUCE then calls refresh at 100 Hz): the view then paces itself as on a 60 Hz one.
         The view looks the rate up itself when it shows, changes size, and once a second. */
     void setDisplayRefreshRate (double hz) noexcept;
-    double getDisplayFramePeriod() const noexcept { return framePeriod; }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -89,6 +88,7 @@ private:
     EngineSettings getEngineSettings() const;
 
     juce::MouseEvent withStoredPosition (const juce::MouseEvent&);
+    void updateDisplayRefreshRate();
 
     AudioPluginAudioProcessor& processor;
     std::unique_ptr<pluginCore::GuiUtils::ComponentVisibilityObserver> visibilityObserver;
@@ -109,8 +109,6 @@ private:
     FFTProcessor& fftProcessor;
     SpectrogramImageBuilder& imageBuilder;
     juce::VBlankAttachment vBlankAttachment;
-    void updateDisplayRefreshRate();
-
     double framePeriod = 1.0 / 60.0;
     double nextFrameTime = 0.0;
     double displayRateCheckTime = 0.0;
