@@ -137,19 +137,12 @@ juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)
 
 std::string ForeignWindows::describeSizeHints (WindowId window)
 {
-    XSizeHints hints {};
-    long supplied = 0;
-    auto* d = asDisplay (display);
-
-    if (d == nullptr || XGetWMNormalHints (d, (Window) window, &hints, &supplied) == 0)
-        return "no size hints";
-
-    const auto size = [&hints] (long flag, int w, int h) {
-        return (hints.flags & flag) != 0 ? std::to_string (w) + "x" + std::to_string (h) : std::string ("-");
+    const auto hints = xlib::sizeHintsOf (asDisplay (display), (Window) window);
+    const auto size = [] (juce::Rectangle<int> r) {
+        return r.isEmpty() ? std::string ("-") : std::to_string (r.getWidth()) + "x" + std::to_string (r.getHeight());
     };
 
-    return "size hints: minimum " + size (PMinSize, hints.min_width, hints.min_height) + ", maximum "
-           + size (PMaxSize, hints.max_width, hints.max_height) + ", base " + size (PBaseSize, hints.base_width, hints.base_height);
+    return "size hints: minimum " + size (hints.minimum) + ", maximum " + size (hints.maximum) + ", base " + size (hints.base);
 }
 
 void ForeignWindows::requestBounds (WindowId window, juce::Rectangle<int> bounds)

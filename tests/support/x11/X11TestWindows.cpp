@@ -1,5 +1,6 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "tests/support/x11/X11TestWindows.h"
+#include "tests/support/x11/XlibQueries.h"
 
 #include <cstring>
 
@@ -53,21 +54,7 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds)
 
 SizeHints readSizeHints (unsigned long window)
 {
-    SizeHints result;
-    XSizeHints hints {};
-    long supplied = 0;
-
-    if (XGetWMNormalHints (display(), window, &hints, &supplied) != 0)
-    {
-        if ((hints.flags & PMinSize) != 0)
-            result.minimum = { hints.min_width, hints.min_height };
-        if ((hints.flags & PMaxSize) != 0)
-            result.maximum = { hints.max_width, hints.max_height };
-        if ((hints.flags & PBaseSize) != 0)
-            result.base = { hints.base_width, hints.base_height };
-    }
-
-    return result;
+    return xlib::sizeHintsOf (display(), window);
 }
 
 void destroyWindow (unsigned long window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/x11/SizeHints.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
@@ -37,13 +39,7 @@ void unmapWindow (unsigned long window);
 void iconify (unsigned long window);
 void restoreFromIconic (unsigned long window);
 
-/** The sizes a window's WM_NORMAL_HINTS offer whoever embeds or manages it (empty where a
-    size is not given). */
-struct SizeHints
-{
-    juce::Rectangle<int> minimum, maximum, base;
-};
-
+/** The sizes a window's WM_NORMAL_HINTS offer whoever embeds or manages it. */
 SizeHints readSizeHints (unsigned long window);
 
 /** Sets the window's _NET_WM_PID. */

@@ -1,5 +1,7 @@
 #include "tests/support/x11/XlibQueries.h"
 
+#include <X11/Xutil.h>
+
 namespace vk::test::xlib
 {
 std::vector<Window> childrenOf (Display* display, Window window)
@@ -77,5 +79,23 @@ bool sendButtonEvent (Display* display, Window target, juce::Point<int> local, i
     const auto sent = XSendEvent (display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &event) != 0;
     XSync (display, False);
     return sent;
+}
+x11::SizeHints sizeHintsOf (Display* display, Window window)
+{
+    x11::SizeHints result;
+    XSizeHints hints {};
+    long supplied = 0;
+
+    if (display != nullptr && XGetWMNormalHints (display, window, &hints, &supplied) != 0)
+    {
+        if ((hints.flags & PMinSize) != 0)
+            result.minimum = { hints.min_width, hints.min_height };
+        if ((hints.flags & PMaxSize) != 0)
+            result.maximum = { hints.max_width, hints.max_height };
+        if ((hints.flags & PBaseSize) != 0)
+            result.base = { hints.base_width, hints.base_height };
+    }
+
+    return result;
 }
 } // namespace vk::test::xlib

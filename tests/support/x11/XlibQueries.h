@@ -4,6 +4,8 @@
 // ForeignWindows) ask of the server alike. Included by their sources only: Xlib's macros
 // (None, Bool, Status...) must stay away from JUCE and GoogleTest. One thread at a time per
 // connection, as the helpers themselves.
+#include "tests/support/x11/SizeHints.h"
+
 #include <X11/Xlib.h>
 
 #include <juce_graphics/juce_graphics.h>
@@ -26,6 +28,9 @@ Window innermostWindowAt (Display* display, Window window, int& x, int& y);
 
 /** A window's area on the screen (root coordinates); empty when it does not exist. */
 juce::Rectangle<int> screenBoundsOf (Display* display, Window window);
+
+/** A window's WM_NORMAL_HINTS: what whoever embeds or manages it reads of its limits. */
+x11::SizeHints sizeHintsOf (Display* display, Window window);
 
 /** Sends a press or a release of a button (1 to 5) at a point of target, as the server sends
     one, with the keys and buttons held before it (state); false when it could not be sent. */
