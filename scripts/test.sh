@@ -50,6 +50,23 @@ export HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" XDG_DATA_HOME="$tes
 
 section() { echo; echo "== $1 ($(date +%H:%M:%S))"; }
 status=0
+failures=()
+
+# Runs CTest in one build tree; a failure is remembered by name, so the end of the log (which
+# may be all a reader sees of it) says which tests failed in which stage.
+run_tests() {
+    local tree=$1
+    shift
+    rm -f "$tree/Testing/Temporary/LastTestsFailed.log"
+    if ! ctest --test-dir "$tree" "${resource_args[@]}" --output-on-failure "$@"; then
+        status=1
+        if [ -s "$tree/Testing/Temporary/LastTestsFailed.log" ]; then
+            while IFS= read -r line; do failures+=("$tree: ${line#*:}"); done < "$tree/Testing/Temporary/LastTestsFailed.log"
+        else
+            failures+=("$tree: CTest failed without naming a test")
+        fi
+    fi
+}
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1")
 
 section "release build"
@@ -57,7 +74,7 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=ON
 cmake --build build/ci --parallel "$jobs"
 
 section "release tests"
-ctest --test-dir build/ci "${resource_args[@]}" --output-on-failure --timeout 600 -j "$jobs" || status=1
+run_tests build/ci --timeout 600 -j "$jobs"
 
 section "AddressSanitizer + UBSan build"
 cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" -DNURE_ASAN=ON -DNURE_BUILD_PLUGIN=OFF \
@@ -70,7 +87,7 @@ section "AddressSanitizer + UBSan tests"
 ASAN_OPTIONS="detect_leaks=1 strict_string_checks=1 detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-    ctest --test-dir build/asan "${resource_args[@]}" --output-on-failure --timeout 900 -j "$jobs" || status=1
+    run_tests build/asan --timeout 900 -j "$jobs"
 
 section "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
@@ -79,7 +96,11 @@ cmake --build build/tsan --parallel "$jobs" --target nure_engine_tests nure_cont
 section "ThreadSanitizer tests"
 # Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" NURE_STRESS_SCALE=0.25 \
-    ctest --test-dir build/tsan "${resource_args[@]}" --output-on-failure --timeout 900 -j "$jobs" || status=1
+    run_tests build/tsan --timeout 900 -j "$jobs"
 
 section "done"
+if [ ${#failures[@]} -gt 0 ]; then
+    echo "Failed tests:"
+    printf '  %s\n' "${failures[@]}"
+fi
 exit $status
