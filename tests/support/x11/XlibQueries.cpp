@@ -80,6 +80,7 @@ bool sendButtonEvent (Display* display, Window target, juce::Point<int> local, i
     XSync (display, False);
     return sent;
 }
+
 x11::SizeHints sizeHintsOf (Display* display, Window window)
 {
     x11::SizeHints result;
