@@ -1,6 +1,7 @@
 #include "framework/GlobalSettingsFile.h"
 
 #include "framework/platform/PlatformFolders.h"
+#include "framework/platform/PlatformLinks.h"
 
 #include <cstdio>
 
@@ -52,8 +53,11 @@ juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray
     return document.toString();
 }
 
-bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& destination)
+bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
 {
+    // A settings file that is a link stays one: the file it leads to is replaced.
+    const auto destination = PlatformLinks::getWriteTarget (file);
+
     if (destination == juce::File() || destination.isDirectory()
         || ! destination.getParentDirectory().createDirectory())
         return false;

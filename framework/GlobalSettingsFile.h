@@ -27,13 +27,15 @@ struct GlobalSettingsFile
         (XML header, line length 60, "\r\n" line ends). */
     static juce::String createDocumentText (const juce::StringPairArray& properties);
 
-    /** Writes the keys and values to destination so that a failure at any point leaves the
-        previous file untouched: the text goes to a hidden temporary file in the same folder,
-        which is synced, checked for its full length, and then renamed over the destination.
-        Creates the folder when missing. Returns false, leaving no temporary file behind, when
-        anything fails. Any thread may call this; writers in other threads or processes each
-        replace the file whole, and the last rename wins.
+    /** Writes the keys and values to file so that a failure at any point leaves the previous
+        file untouched: the text goes to a hidden temporary file in the same folder, which is
+        synced, checked for its full length, and then renamed over the file. A file that is a
+        symbolic link stays one: the file it leads to is written (PlatformLinks::getWriteTarget;
+        a link that leads nowhere is not written). Creates the folder when missing. Returns
+        false, leaving no temporary file behind, when anything fails. Any thread may call this;
+        writers in other threads or processes each replace the file whole, and the last rename
+        wins.
     */
-    static bool write (const juce::StringPairArray& properties, const juce::File& destination);
+    static bool write (const juce::StringPairArray& properties, const juce::File& file);
 };
 } // namespace vk::pluginCore

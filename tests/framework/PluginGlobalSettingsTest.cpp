@@ -194,6 +194,50 @@ TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndTheL
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "300");
 }
 
+// A settings file kept elsewhere (with the user's other configuration files) and a symbolic
+// link in its place: the store reads and writes the file the link leads to, and the link stays.
+TEST_F (PluginGlobalSettingsTest, ASettingsFileThatIsALinkIsWrittenWhereTheLinkLeads)
+{
+    const auto kept = configHome.getChildFile ("dotfiles/nure.settings");
+    kept.getParentDirectory().createDirectory();
+    juce::StringPairArray keys;
+    keys.set ("settings", juce::ValueTree ("settings", { { "defaultWidth", "100" } }).createXml()->toString());
+    ASSERT_TRUE (kept.replaceWithText (GlobalSettingsFile::createDocumentText (keys)));
+
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (juce::File::createSymbolicLink (settingsFile(), "../../dotfiles/nure.settings", false));
+
+    const auto closeWithWidth = [] (const char* width) {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, width, nullptr);
+    };
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "100");
+    }
+
+    closeWithWidth ("300");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "300");
+    EXPECT_TRUE (kept.loadFileAsString().contains ("defaultWidth=\"300\""));
+
+    // The file the link leads to is gone: it is written again there.
+    ASSERT_TRUE (kept.deleteFile());
+    closeWithWidth ("400");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_TRUE (kept.loadFileAsString().contains ("defaultWidth=\"400\""));
+
+    // A link into a folder that is not there (a drive not mounted): nothing is written, no
+    // folder made, and the link is left as the user made it.
+    ASSERT_TRUE (settingsFile().deleteFile());
+    ASSERT_TRUE (juce::File::createSymbolicLink (settingsFile(), "../../unmounted/nure.settings", false));
+    closeWithWidth ("500");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (settingsFile().getNativeLinkedTarget(), "../../unmounted/nure.settings");
+    EXPECT_FALSE (configHome.getChildFile ("unmounted").exists());
+}
+
 TEST_F (PluginGlobalSettingsTest, AStoredTreeWithAnotherTagIsUsedAsItIs)
 {
     writeSettingsFile (juce::ValueTree ("somethingElse", { { "defaultWidth", "640" } }));
