@@ -32,6 +32,17 @@ juce::File GlobalSettingsFile::getLocation()
         .getChildFile (options.applicationName + "." + options.filenameSuffix);
 }
 
+std::optional<juce::StringPairArray> GlobalSettingsFile::read (const juce::File& file)
+{
+    // A reader of its own: it never saves, since nothing is set in it.
+    juce::PropertiesFile reader (file, getOptions());
+
+    if (! reader.isValidFile())
+        return std::nullopt;
+
+    return reader.getAllProperties();
+}
+
 juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray& properties)
 {
     // The same document juce::PropertiesFile writes, so that either can read the other's file.

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace vk::pluginCore
 {
 /** Where the per-user settings file lives, how it is opened, and how it is written safely.
@@ -22,6 +24,11 @@ struct GlobalSettingsFile
     /** The settings file for the current user; computed on every call from the environment
         (see PlatformFolders). Any thread may call this. */
     static juce::File getLocation();
+
+    /** The keys and values the file holds now, read as juce::PropertiesFile reads them (a
+        file that is not there holds none); nothing when the file is there but cannot be read
+        as a settings file (damaged or cut short, a folder, no access). Any thread. */
+    static std::optional<juce::StringPairArray> read (const juce::File& file);
 
     /** The file's text for a set of keys and values, in JUCE's property-file XML format
         (XML header, line length 60, "\r\n" line ends). */

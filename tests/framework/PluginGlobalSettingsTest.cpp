@@ -175,7 +175,7 @@ TEST_F (PluginGlobalSettingsTest, UnknownKeysSurviveTheRewrite)
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::lastVersionCheck).toString(), "1700000000000");
 }
 
-TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndTheLastTreeWins)
+TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndThisStoresChangeWins)
 {
     writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
 
@@ -236,6 +236,47 @@ TEST_F (PluginGlobalSettingsTest, ASettingsFileThatIsALinkIsWrittenWhereTheLinkL
     EXPECT_TRUE (settingsFile().isSymbolicLink());
     EXPECT_EQ (settingsFile().getNativeLinkedTarget(), "../../unmounted/nure.settings");
     EXPECT_FALSE (configHome.getChildFile ("unmounted").exists());
+}
+
+// Two stores open on one file, as two hosts have, or the VST3 and the LV2 build in one host
+// (each module keeps its own): one changes settings and closes, then the other closes. Each
+// close writes what its own store changed over what the file holds by then; what it did not
+// change stays as the file has it, a setting it removed included.
+TEST_F (PluginGlobalSettingsTest, AClosingStoreWritesItsOwnChangesOverWhatTheFileHoldsThen)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "preferedMap", "3" }, { "defaultWidth", "800" }, { "defaultHeight", "600" }, { "lastExportFile", "/tmp/old.png" } }));
+
+    std::optional<PluginGlobalSettings::InnerData> first (std::in_place), second (std::in_place);
+
+    first->tree.setProperty ("preferedMap", "7", nullptr);
+    first->tree.removeProperty ("lastExportFile", nullptr);
+    first->tree.setProperty ("latestCleanViewBounds", "0 0 900 500", nullptr);
+    first.reset();
+
+    // The second changed one setting of its own, and set another to the value it read.
+    second->tree.setProperty ("defaultWidth", "1000", nullptr);
+    second->tree.setProperty ("defaultHeight", 600, nullptr);
+    second.reset();
+
+    const auto stored = readStoredTree();
+    EXPECT_EQ (stored.getProperty ("preferedMap").toString(), "7") << "the first store's choice";
+    EXPECT_FALSE (stored.hasProperty ("lastExportFile")) << "removed by the first store";
+    EXPECT_EQ (stored.getProperty ("latestCleanViewBounds").toString(), "0 0 900 500");
+    EXPECT_EQ (stored.getProperty ("defaultWidth").toString(), "1000") << "the second store's own change";
+    EXPECT_EQ (stored.getProperty ("defaultHeight").toString(), "600");
+    EXPECT_EQ (stored.getNumProperties(), 4);
+
+    // A first run of two at once: the store that closes last adds its settings to the file the
+    // other one made.
+    ASSERT_TRUE (settingsFile().deleteFile());
+    first.emplace();
+    second.emplace();
+    first->tree.setProperty ("preferedMap", "5", nullptr);
+    second->tree.setProperty ("checkForUpdates", "0", nullptr);
+    first.reset();
+    second.reset();
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "5");
+    EXPECT_EQ (readStoredTree().getProperty ("checkForUpdates").toString(), "0");
 }
 
 TEST_F (PluginGlobalSettingsTest, AStoredTreeWithAnotherTagIsUsedAsItIs)
