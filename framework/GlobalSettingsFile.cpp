@@ -64,17 +64,18 @@ juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray
     return document.toString();
 }
 
-bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
+namespace
 {
-    // A settings file that is a link stays one: the file it leads to is replaced.
+/** Replaces file (for a link, the file it leads to) with the bytes so that a failure at any
+    point leaves the previous file untouched; see GlobalSettingsFile::write. */
+bool replaceFileSafely (const juce::File& file, const void* bytes, size_t numBytes)
+{
+    // A file that is a link stays one: the file it leads to is replaced.
     const auto destination = PlatformLinks::getWriteTarget (file);
 
     if (destination == juce::File() || destination.isDirectory()
         || ! destination.getParentDirectory().createDirectory())
         return false;
-
-    const auto text = createDocumentText (properties);
-    const auto numBytes = text.getNumBytesAsUTF8();
 
     // Deletes the temporary file again on every road out, unless it was renamed away.
     juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
@@ -82,7 +83,7 @@ bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const j
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
+        if (! out.openedOk() || ! out.write (bytes, numBytes))
             return false;
 
         out.flush(); // also syncs the file to the disk
@@ -104,5 +105,27 @@ bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const j
                         destination.getFullPathName().toRawUTF8())
            == 0;
 #endif
+}
+} // namespace
+
+bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
+{
+    const auto text = createDocumentText (properties);
+    return replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::File GlobalSettingsFile::getDamagedCopyLocation (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
+bool GlobalSettingsFile::keepDamagedCopy (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    juce::MemoryBlock content;
+    return file.loadFileAsData (content) && content.getSize() > 0
+           && replaceFileSafely (getDamagedCopyLocation (file), content.getData(), content.getSize());
 }
 } // namespace vk::pluginCore

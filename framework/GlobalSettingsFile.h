@@ -34,6 +34,17 @@ struct GlobalSettingsFile
         (XML header, line length 60, "\r\n" line ends). */
     static juce::String createDocumentText (const juce::StringPairArray& properties);
 
+    /** Where a damaged settings file is kept when a sound one replaces it: beside it, its name
+        followed by ".damaged" ("Nure.settings.damaged"). Any thread. */
+    static juce::File getDamagedCopyLocation (const juce::File& file);
+
+    /** Copies a damaged settings file to getDamagedCopyLocation, replacing an earlier copy
+        (one copy only: the latest damaged file), as safely as write writes. True when the copy
+        was made, or when there is nothing to keep (no file, an empty one, a folder); false
+        when a file with content could not be copied, in which case the caller must not
+        replace it. Any thread. */
+    static bool keepDamagedCopy (const juce::File& file);
+
     /** Writes the keys and values to file so that a failure at any point leaves the previous
         file untouched: the text goes to a hidden temporary file in the same folder, which is
         synced, checked for its full length, and then renamed over the file. A file that is a

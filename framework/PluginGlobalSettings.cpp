@@ -61,16 +61,30 @@ PluginGlobalSettings::InnerData::~InnerData()
     // of its own), may have written the file while this store was open. Its keys are taken
     // over, and so are its settings, except those this store changed: another's change made
     // meanwhile must not be undone by a store that merely still holds the old value.
+    const auto file = propertiesFile.getFile();
     auto toWrite = tree;
+    bool damaged = true;
 
-    if (const auto onDisk = GlobalSettingsFile::read (propertiesFile.getFile()))
+    if (const auto onDisk = GlobalSettingsFile::read (file))
     {
         properties.addArray (*onDisk);
+        const auto storedText = onDisk->getValue (GlobalSettingsIDs::settings.toString(), {});
+        const auto stored = parseStoredTree (storedText);
 
-        if (const auto stored = parseStoredTree (onDisk->getValue (GlobalSettingsIDs::settings.toString(), {})); stored.isValid())
+        if (stored.isValid())
             toWrite = withChanges (stored, treeAsOpened, tree);
+
+        damaged = storedText.isNotEmpty() && ! stored.isValid();
     }
     // Otherwise (unreadable now) the keys read at opening stay, and the whole tree is written.
+
+    // A damaged file is replaced by one with this store's settings only: what the user had
+    // there is kept beside it first, and a file that cannot be kept is not replaced.
+    if (damaged && ! GlobalSettingsFile::keepDamagedCopy (file))
+    {
+        propertiesFile.setNeedsToBeSaved (false);
+        return;
+    }
 
     juce::String settingsText;
 
@@ -81,7 +95,7 @@ PluginGlobalSettings::InnerData::~InnerData()
     // file that is about to be destroyed.
     properties.set (GlobalSettingsIDs::settings.toString(), settingsText);
 
-    GlobalSettingsFile::write (properties, propertiesFile.getFile());
+    GlobalSettingsFile::write (properties, file);
 
     // Whether or not that worked, juce::PropertiesFile must not save again on destruction:
     // its own save can replace a good file with a truncated one when the disk is full.

@@ -33,9 +33,10 @@ public:
             treeAsOpened) over the settings tree the file holds at this moment, keeping every
             other setting and every other key as the file has them, and replaces the file in
             one step. When the file holds no readable tree now (missing, damaged), the whole
-            tree is written. A file that cannot be written is left as it was; the changes are
-            then lost, silently. Runs on whichever thread releases the last handle (normally
-            the message thread). */
+            tree is written; a damaged file is first kept beside it
+            (GlobalSettingsFile::keepDamagedCopy), and left as it is when that fails. A file
+            that cannot be written is left as it was; the changes are then lost, silently.
+            Runs on whichever thread releases the last handle (normally the message thread). */
         ~InnerData();
 
         juce::PropertiesFile propertiesFile;

@@ -56,6 +56,8 @@ protected:
         return {};
     }
 
+    juce::File damagedCopy() const { return settingsFile().getSiblingFile ("Nure.settings.damaged"); }
+
     juce::Array<juce::File> filesInSettingsFolder() const
     {
         return settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
@@ -294,6 +296,9 @@ struct BadFileCase
 {
     const char* name;
     std::optional<std::string> content; // nullopt: no file at all
+    bool keptAsDamaged = false;         // a damaged file, kept beside the new one
+
+    friend void PrintTo (const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PluginGlobalSettingsBadFileTest : public PluginGlobalSettingsTest,
@@ -308,6 +313,9 @@ TEST_P (PluginGlobalSettingsBadFileTest, StartsEmptyAndIsReplacedBySoundFile)
     if (badFile.content.has_value())
         writeSettingsFile (juce::String::fromUTF8 (badFile.content->data(), (int) badFile.content->size()));
 
+    juce::MemoryBlock bytesBefore;
+    settingsFile().loadFileAsData (bytesBefore);
+
     {
         PluginGlobalSettings settings;
         EXPECT_EQ (settings.getTree().getType(), GlobalSettingsIDs::settings);
@@ -319,18 +327,78 @@ TEST_P (PluginGlobalSettingsBadFileTest, StartsEmptyAndIsReplacedBySoundFile)
     }
 
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "900");
+
+    // What the user had there is kept, once, beside the new file, under a name that says why.
+    const auto copy = damagedCopy();
+    if (badFile.keptAsDamaged)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copy.loadFileAsData (kept)) << copy.getFullPathName();
+        EXPECT_EQ (kept, bytesBefore);
+        EXPECT_EQ (filesInSettingsFolder().size(), 2);
+    }
+    else
+    {
+        EXPECT_FALSE (copy.exists()) << "nothing of the user's to keep";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Files, PluginGlobalSettingsBadFileTest,
     testing::Values (BadFileCase { "Missing", std::nullopt },
                      BadFileCase { "Empty", std::string() },
-                     BadFileCase { "TruncatedXml", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n    <settings defaultWi" },
-                     BadFileCase { "NotText", std::string ("\x01\x02\xff\xfe garbage \x7f", 14) },
-                     BadFileCase { "OtherRootElement", "<?xml version=\"1.0\"?><SOMETHING><VALUE name=\"settings\" val=\"x\"/></SOMETHING>" },
-                     BadFileCase { "SettingsValueNotXml", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml at all\"/></PROPERTIES>" },
+                     BadFileCase { "TruncatedXml", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n    <settings defaultWi", true },
+                     BadFileCase { "NotText", std::string ("\x01\x02\xff\xfe garbage \x7f", 14), true },
+                     BadFileCase { "OtherRootElement", "<?xml version=\"1.0\"?><SOMETHING><VALUE name=\"settings\" val=\"x\"/></SOMETHING>", true },
+                     BadFileCase { "SettingsValueNotXml", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml at all\"/></PROPERTIES>", true },
                      BadFileCase { "SettingsValueEmpty", "<PROPERTIES><VALUE name=\"settings\" val=\"\"/></PROPERTIES>" }),
     [] (const testing::TestParamInfo<BadFileCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// One copy only: a file found damaged later replaces the copy of the earlier one. Two stores
+// open on one damaged file keep it once: the second finds the first one's sound file.
+TEST_F (PluginGlobalSettingsTest, OneDamagedCopyTheLatest)
+{
+    const juce::String first ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
+    writeSettingsFile (first);
+
+    {
+        std::optional<PluginGlobalSettings::InnerData> a (std::in_place), b (std::in_place);
+        a->tree.setProperty ("preferedMap", "9", nullptr);
+        b->tree.setProperty ("defaultWidth", "900", nullptr);
+        a.reset();
+        b.reset();
+    }
+
+    EXPECT_EQ (damagedCopy().loadFileAsString(), first);
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "9");
+    EXPECT_EQ (readStoredTree().getProperty ("defaultWidth").toString(), "900");
+
+    const juce::String second ("<PROPERTIES><VALUE name=\"settings\"><settings defaultWidth=\"1200\" de");
+    writeSettingsFile (second);
+    {
+        PluginGlobalSettings settings;
+    }
+
+    EXPECT_EQ (damagedCopy().loadFileAsString(), second);
+    EXPECT_EQ (filesInSettingsFolder().size(), 2) << "the settings file and one copy";
+}
+
+// A damaged file is never replaced without its copy: when the copy cannot be made, the file
+// stays as it is (this session's changes are lost, as with any write that fails).
+TEST_F (PluginGlobalSettingsTest, ADamagedFileWhoseCopyCannotBeMadeIsLeftAsItIs)
+{
+    const juce::String damaged ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
+    writeSettingsFile (damaged);
+    ASSERT_TRUE (damagedCopy().createDirectory()); // nothing can be written under that name
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
+    EXPECT_TRUE (damagedCopy().isDirectory());
+}
 
 TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesSilently)
 {
