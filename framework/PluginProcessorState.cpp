@@ -298,12 +298,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto* lastPreset = xml->getChildByName ("lastPreset");
 
-    // Only a file inside one of the preset folders may become the current preset: a later
-    // "save" writes to it. Anything else leaves the current preset as it is.
+    // Only a preset file inside one of the preset folders may become the current preset: a
+    // later "save" writes to it. Anything else leaves the current preset as it is.
     bool keptAnotherPreset = false;
     if (lastPreset != nullptr)
     {
-        const auto file = PresetLocation::resolve (presetsManager.getPresetRoots(),
+        const auto file = PresetLocation::resolve (presetsManager,
                                                    lastPreset->getStringAttribute ("root"),
                                                    lastPreset->getStringAttribute ("path"));
         if (file != juce::File())

@@ -289,6 +289,11 @@ struct LastPresetCase
     const char* root;
     const char* path;
     const char* expectedBelowFolders; // null: the current preset is left as it was
+
+    friend void PrintTo (const LastPresetCase& c, std::ostream* os)
+    {
+        *os << (c.root != nullptr ? c.root : "(no root)") << " \"" << c.path << "\"";
+    }
 };
 
 class LastPresetPaths : public PluginState, public ::testing::WithParamInterface<LastPresetCase>
@@ -300,6 +305,12 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     const auto& c = GetParam();
     const auto before = juce::File (folders.factoryPresetsFolder).getChildFile ("Before.vkpreset");
     target.presetsManager.setCurrentPresetFile (before);
+
+    // Files that the state may name, inside the preset folders: only a preset file may become
+    // current, since "Save" writes over it.
+    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
+    for (const auto* existing : { "user/notes.txt", "user/sub/My.vkpreset.bak", "designer/d/e/B.vkpreset" })
+        ASSERT_TRUE (base.getChildFile (existing).create().wasOk()) << existing;
 
     auto xml = juce::parseXML (blobText (source.saveState()));
     auto* lastPreset = xml->getChildByName ("lastPreset");
@@ -313,7 +324,6 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
 
     target.restoreState (blob);
 
-    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
     const auto expected = c.expectedBelowFolders != nullptr ? base.getChildFile (c.expectedBelowFolders) : before;
     EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), expected);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f) << "the rest of the state still applies";
@@ -323,7 +333,7 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     EXPECT_EQ (target.presetsManager.isDirty(), c.expectedBelowFolders == nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" }, LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" }, LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" }, LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" }, LastPresetCase { "USER", "../../../../etc/passwd", nullptr }, LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr }, LastPresetCase { "USER", "/etc/passwd", nullptr }, LastPresetCase { "USER", "~/.bashrc", nullptr }, LastPresetCase { "USER", "", nullptr }, LastPresetCase { "USER", "..", nullptr }, LastPresetCase { "user", "A.vkpreset", nullptr }, LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr }, LastPresetCase { nullptr, "A.vkpreset", nullptr }));
+INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" }, LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" }, LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" }, LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" }, LastPresetCase { "USER", "../../../../etc/passwd", nullptr }, LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr }, LastPresetCase { "USER", "/etc/passwd", nullptr }, LastPresetCase { "USER", "~/.bashrc", nullptr }, LastPresetCase { "USER", "", nullptr }, LastPresetCase { "USER", "..", nullptr }, LastPresetCase { "user", "A.vkpreset", nullptr }, LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr }, LastPresetCase { nullptr, "A.vkpreset", nullptr }, LastPresetCase { "USER", "notes.txt", nullptr }, LastPresetCase { "USER", "sub/My.vkpreset.bak", nullptr }, LastPresetCase { "DESIGNER", "d", nullptr }, LastPresetCase { "FACTORY", "Shout.VKPRESET", "factory/Shout.VKPRESET" }));
 
 //==============================================================================
 // Bad host data: each blob either applies in full or changes nothing at all.

@@ -194,6 +194,25 @@ TEST_F (PresetsManagerTest, AChangeUndoneBeforeTheTimerIsNotReported)
     EXPECT_FALSE (manager.isDirty());
 }
 
+// A preset saved by an editor that starts UTF-8 files with a byte-order mark, as JUCE's own
+// XML reader accepts it.
+TEST_F (PresetsManagerTest, APresetThatStartsWithAByteOrderMarkLoads)
+{
+    const auto file = userFile ("Marked.vkpreset");
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Nure version=\"1.1.0\"><PARAMS>"
+                             "<PARAM id=\"floor\" value=\"-44\"/><PARAM id=\"speed\" value=\"12.5\"/></PARAMS></Nure>\r\n");
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << text;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    ASSERT_NE (juce::parseXML (file), nullptr) << "JUCE's own reader takes it";
+
+    ASSERT_TRUE (manager.loadPreset (file));
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -44.0f);
+    EXPECT_FLOAT_EQ (processor.getParameter ("speed"), 12.5f);
+    EXPECT_EQ (manager.getCurrentPresetFile(), file);
+}
+
 //==============================================================================
 struct BadPresetFile
 {
