@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Command 2: build and run every test. Installs missing Debian packages, checks the formatting
-# of the sources (scripts/check-format.sh: stops here on a difference), then:
+# Command 2: build and run every test. Installs missing Debian packages, checks that no tracked
+# file holds an unresolved merge conflict (scripts/check-conflict-markers.sh) and the formatting
+# of the sources (scripts/check-format.sh); either stops here on a finding. Then:
 #  1. a release build of every deliverable and tool (VST3, LV2, Standalone, render tool,
 #     benchmarks, which are built but not run) and every test program, and runs all tests
 #     (when there is no display, under Xvfb servers of its own: one per parallel job);
@@ -13,6 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
+# Conflict markers: first that the check finds each kind, then the tree itself.
+bash scripts/check-conflict-markers.sh --self-test
+bash scripts/check-conflict-markers.sh
 bash scripts/check-format.sh
 
 jobs=$(nproc)
