@@ -5,7 +5,7 @@
 // unnamed namespace: every file gets its own copy, built for its own set.
 #pragma once
 
-#include "engine/AnalysisKernels.h"
+#include "engine/AnalysisBinsJob.h"
 #include "engine/BinRowSteps.h"
 #include "engine/PlacementKernel.h"
 #include "engine/VectorBatch.h"
@@ -30,7 +30,7 @@ constexpr int prefetchDistance = 256;
 //==============================================================================
 /** Mode "Classic" (see AnalysisKernels::computeMagnitudes): the same operations as the plain rule. */
 template <class B, bool stream>
-int magnitudeVectors (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end) noexcept
+int magnitudeVectors (const AnalysisBinsJob& job, float innerScale, int k, int end) noexcept
 {
     const auto scale = B::broadcast (innerScale);
     const auto floor = B::broadcast (job.floorGain);
@@ -53,12 +53,12 @@ int magnitudeVectors (const AnalysisKernels::BinsJob& job, float innerScale, int
 
 /** Mode "Enhanced" (see AnalysisKernels::computeReassignedBins). */
 template <class B, bool stream>
-int reassignedVectors (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end) noexcept
+int reassignedVectors (const AnalysisBinsJob& job, float innerScale, float toHz, int k, int end) noexcept
 {
     const auto scale = B::broadcast (innerScale);
     const auto floor = B::broadcast (job.floorGain);
     const auto largest = B::broadcast (largestFinite);
-    const auto threshold = B::broadcast (AnalysisKernels::offsetThreshold);
+    const auto threshold = B::broadcast (AnalysisBinsJob::offsetThreshold);
     const auto hz = B::broadcast (toHz);
     const auto one = B::broadcast (1.0f);
 
@@ -93,7 +93,7 @@ int reassignedVectors (const AnalysisKernels::BinsJob& job, float innerScale, fl
 }
 
 template <class B>
-int magnitudes (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end, bool stream) noexcept
+int magnitudes (const AnalysisBinsJob& job, float innerScale, int k, int end, bool stream) noexcept
 {
     if constexpr (B::streams)
         if (stream)
@@ -103,7 +103,7 @@ int magnitudes (const AnalysisKernels::BinsJob& job, float innerScale, int k, in
 }
 
 template <class B>
-int reassignedBins (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept
+int reassignedBins (const AnalysisBinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept
 {
     if constexpr (B::streams)
         if (stream)
