@@ -188,14 +188,14 @@ void placement (benchmark::State& state)
     job.frame.magnitudes = magnitudes.data();
     job.frame.timeOffsets = timeOffsets.data();
     job.frame.frequencyOffsets = frequencyOffsets.data();
-    job.scale = scaleState.get();
-    job.scaleType = FrequencyScale::logarithmic;
+    job.geometry.scale = scaleState;
+    job.geometry.scaleType = FrequencyScale::logarithmic;
     job.levels = &levels;
-    job.binCentres = centres.data();
-    job.binHz = binHz;
-    job.lowHz = 0.0f;
-    job.highHz = (float) rate * 0.5f;
-    job.height = height;
+    job.geometry.binCentres = centres.data();
+    job.geometry.binHz = binHz;
+    job.geometry.lowHz = 0.0f;
+    job.geometry.highHz = (float) rate * 0.5f;
+    job.geometry.rows = height;
 
     ReassignedPlacement placed;
     placed.advance ((int) std::ceil ((float) (fftSize - 1) / (float) hop) + 1, height);

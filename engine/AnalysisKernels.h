@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalysisBinsJob.h"
 #include "engine/CpuFeatures.h"
 
 namespace vk::nure
@@ -16,24 +17,9 @@ namespace vk::nure
 class AnalysisKernels
 {
 public:
-    /** The transforms of one hop and where its bins go. The spectra hold bins
-        0 to numBins - 1 as interleaved, unscaled real and imaginary parts
-        (derivativeSpectrum and timeWeightedSpectrum only for the reassigned bins). */
-    struct BinsJob
-    {
-        const float* spectrum = nullptr;
-        const float* derivativeSpectrum = nullptr;
-        const float* timeWeightedSpectrum = nullptr;
-        int fftSize = 0;         ///< N; the frame has N / 2 + 1 bins
-        float floorGain = 0.0f;  ///< bins at or below it get magnitude 0
-        float sampleRate = 0.0f; ///< for the frequency offsets in Hz
-        float* magnitudes = nullptr;
-        float* timeOffsets = nullptr;      ///< reassigned bins only
-        float* frequencyOffsets = nullptr; ///< reassigned bins only
-    };
-
-    /** Smallest magnitude that gets reassignment offsets. */
-    static constexpr float offsetThreshold = 0.000001f;
+    /** The job of the bin functions and its offset threshold, under the names their callers use. */
+    using BinsJob = AnalysisBinsJob;
+    static constexpr float offsetThreshold = AnalysisBinsJob::offsetThreshold;
 
     /** out[i] = x[i] * w[i] for i < n. */
     static void applyWindow (const float* x, const float* w, float* out, int n) noexcept;

@@ -11,15 +11,6 @@ namespace
 {
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
-const float* tableFor (const FrequencyScale::State& scale, int scaleType) noexcept
-{
-    if (scaleType == FrequencyScale::linear)
-        return scale.linearTable.data();
-    if (scaleType == FrequencyScale::logarithmic)
-        return scale.logTable.data();
-    return nullptr;
-}
-
 /** The table coordinate of a frequency, as FrequencyScale::State::frequencyToPosition computes it. */
 float tableCoordinate (const FrequencyScale::State& scale, float f) noexcept
 {
@@ -32,36 +23,35 @@ int BinRowSteps::rowFor (const FrequencyScale::State& scale, int scaleType, floa
     return juce::roundToInt (lastRow * (1.0f - scale.frequencyToPosition (f, scaleType)));
 }
 
-bool BinRowSteps::sameLayout (const Layout& l) const noexcept
+bool BinRowSteps::sameLayout (const PictureGeometry& g, int fftSize, double sampleRate, int bins) const noexcept
 {
-    // A scale's tables follow from its range alone, so equal ranges mean equal
-    // rows. (The scale of the last layout may be gone: only its values are kept.)
-    return valid && l.scale != nullptr && currentHasScale
-           && l.scale->minFrequency == currentMin && l.scale->maxFrequency == currentMax
-           && l.scale->tableSize == currentTableSize
-           && l.scaleType == current.scaleType && l.fftSize == current.fftSize
-           && l.sampleRate == current.sampleRate && l.bins == current.bins && l.binHz == current.binHz
-           && l.lowHz == current.lowHz && l.highHz == current.highHz && l.lastRow == current.lastRow;
+    // A scale's tables follow from its range alone, so equal ranges mean equal rows.
+    return valid && g.scale != nullptr && currentHasScale
+           && g.scale->minFrequency == currentMin && g.scale->maxFrequency == currentMax
+           && g.scale->tableSize == currentTableSize
+           && g.scaleType == current.scaleType && fftSize == currentFftSize
+           && sampleRate == currentRate && bins == currentBins && g.binHz == current.binHz
+           && g.lowHz == current.lowHz && g.highHz == current.highHz && g.rows == current.rows;
 }
 
-void BinRowSteps::updateCellOrder (const Layout& layout)
+void BinRowSteps::updateCellOrder (const PictureGeometry& geometry)
 {
-    const auto& scale = *layout.scale;
+    const auto& scale = *geometry.scale;
 
-    if (orderSize == scale.tableSize && orderType == layout.scaleType
+    if (orderSize == scale.tableSize && orderType == geometry.scaleType
         && orderMin == scale.minFrequency && orderMax == scale.maxFrequency)
         return;
 
     orderMin = scale.minFrequency;
     orderMax = scale.maxFrequency;
     orderSize = scale.tableSize;
-    orderType = layout.scaleType;
+    orderType = geometry.scaleType;
 
     // Cell i holds the table coordinates [i, i + 1). The position there is
     // e0 + t x (e1 - e0): it never falls inside the cell when e1 - e0 is not
     // negative, and the cell hands over in order when its value just below
     // i + 1 is not above e1, the value at i + 1.
-    const auto* table = tableFor (scale, layout.scaleType);
+    const auto* table = geometry.getTable();
     const auto n = scale.tableSize;
     disorderedBefore.assign ((size_t) n + 1, 0);
 
@@ -90,34 +80,32 @@ bool BinRowSteps::rowsFallAcross (float xLow, float xHigh) const noexcept
     return disorderedBefore[(size_t) last + 1] == disorderedBefore[(size_t) first];
 }
 
-void BinRowSteps::update (const Layout& layout)
+void BinRowSteps::update (const PictureGeometry& geometry, int fftSize, double sampleRate, int bins)
 {
-    if (sameLayout (layout))
+    if (sameLayout (geometry, fftSize, sampleRate, bins))
         return;
 
-    rememberLayout (layout);
-    clearSteps (layout.bins);
+    rememberLayout (geometry, fftSize, sampleRate, bins);
+    clearSteps (bins);
 
-    const auto* scale = layout.scale;
-    const auto binHz = layout.binHz;
+    const auto binHz = geometry.binHz;
 
-    if (scale == nullptr || tableFor (*scale, layout.scaleType) == nullptr || layout.centres == nullptr
-        || ! (scale->maxFrequency > scale->minFrequency) || scale->tableSize < 2
-        || ! (layout.lastRow >= 0.0f) || ! (binHz > 0.0f && binHz < infinity))
+    if (! geometry.hasUsableTable() || geometry.binCentres == nullptr
+        || ! (geometry.getLastRow() >= 0.0f) || ! (binHz > 0.0f && binHz < infinity))
         return; // every row comes from the table, or from the rule itself
 
-    updateCellOrder (layout);
+    updateCellOrder (geometry);
 
-    const BinRange range (layout);
-    const auto bins = std::max (0, layout.bins);
+    const BinRange range (geometry);
+    const auto numBins = std::max (0, bins);
     const auto groups = (int) groupsWithSteps.size();
 
     for (int g = 0; g < groups; ++g)
     {
         bool usable = true;
 
-        for (int j = g * groupSize; j < std::min (bins, (g + 1) * groupSize) && usable; ++j)
-            usable = findSteps (layout, range, j);
+        for (int j = g * groupSize; j < std::min (numBins, (g + 1) * groupSize) && usable; ++j)
+            usable = findSteps (geometry, range, j);
 
         if (usable)
         {
@@ -127,14 +115,17 @@ void BinRowSteps::update (const Layout& layout)
     }
 }
 
-void BinRowSteps::rememberLayout (const Layout& layout) noexcept
+void BinRowSteps::rememberLayout (const PictureGeometry& geometry, int fftSize, double sampleRate, int bins) noexcept
 {
-    current = layout;
-    current.scale = nullptr; // not kept: it may be released before the next update
-    currentHasScale = layout.scale != nullptr;
-    currentMin = currentHasScale ? layout.scale->minFrequency : 0.0f;
-    currentMax = currentHasScale ? layout.scale->maxFrequency : 0.0f;
-    currentTableSize = currentHasScale ? layout.scale->tableSize : 0;
+    current = geometry;
+    current.scale = nullptr; // not kept: its range stands for it
+    currentFftSize = fftSize;
+    currentRate = sampleRate;
+    currentBins = bins;
+    currentHasScale = geometry.scale != nullptr;
+    currentMin = currentHasScale ? geometry.scale->minFrequency : 0.0f;
+    currentMax = currentHasScale ? geometry.scale->maxFrequency : 0.0f;
+    currentTableSize = currentHasScale ? geometry.scale->tableSize : 0;
     valid = true;
 }
 
@@ -150,24 +141,24 @@ void BinRowSteps::clearSteps (int numBins)
     numGroupsWithSteps = 0;
 }
 
-BinRowSteps::BinRange::BinRange (const Layout& layout) noexcept
+BinRowSteps::BinRange::BinRange (const PictureGeometry& geometry) noexcept
     // The offsets that pass (strictly within +-binHz) and the frequencies that pass
     // (strictly within the shown range); NaN bounds let nothing pass.
-    : lowestOffset (std::nextafter (-layout.binHz, 0.0f)),
-      highestOffset (std::nextafter (layout.binHz, 0.0f)),
-      lowestFrequency (std::nextafter (layout.lowHz, infinity)),
-      highestFrequency (std::nextafter (layout.highHz, -infinity)),
-      usable (! std::isnan (layout.lowHz) && ! std::isnan (layout.highHz))
+    : lowestOffset (std::nextafter (-geometry.binHz, 0.0f)),
+      highestOffset (std::nextafter (geometry.binHz, 0.0f)),
+      lowestFrequency (std::nextafter (geometry.lowHz, infinity)),
+      highestFrequency (std::nextafter (geometry.highHz, -infinity)),
+      usable (! std::isnan (geometry.lowHz) && ! std::isnan (geometry.highHz))
 {
 }
 
-bool BinRowSteps::findSteps (const Layout& layout, const BinRange& range, int j)
+bool BinRowSteps::findSteps (const PictureGeometry& geometry, const BinRange& range, int j)
 {
     if (j == 0 || ! range.usable)
         return true; // never placed: the base row -1 lies outside every picture
 
-    const auto& scale = *layout.scale;
-    const auto centre = layout.centres[j];
+    const auto& scale = *geometry.scale;
+    const auto centre = geometry.binCentres[j];
     const auto fLow = std::max (centre + range.lowestOffset, range.lowestFrequency);
     const auto fHigh = std::min (centre + range.highestOffset, range.highestFrequency);
 
@@ -177,7 +168,8 @@ bool BinRowSteps::findSteps (const Layout& layout, const BinRange& range, int j)
     if (! (fLow > 0.0f) || ! rowsFallAcross (tableCoordinate (scale, fLow), tableCoordinate (scale, fHigh)))
         return false;
 
-    const auto row = [&] (float f) { return rowFor (scale, layout.scaleType, layout.lastRow, f); };
+    const auto lastRow = geometry.getLastRow();
+    const auto row = [&] (float f) { return rowFor (scale, geometry.scaleType, lastRow, f); };
     const auto top = row (fLow);
     const auto drop = top - row (fHigh);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/FrequencyScale.h"
+#include "engine/PictureGeometry.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,22 +38,10 @@ public:
     static constexpr int groupSize = 16;
     static constexpr int maximumSteps = 2;
 
-    /** Everything the rows of a frame's bins depend on. */
-    struct Layout
-    {
-        const FrequencyScale::State* scale = nullptr;
-        int scaleType = 0;
-        const float* centres = nullptr; ///< centre frequency of every bin, for fftSize and sampleRate
-        int fftSize = 0;
-        double sampleRate = 0.0;
-        int bins = 0; ///< bins 0 .. bins - 1 (bin 0 is never placed)
-        float binHz = 0.0f;
-        float lowHz = 0.0f, highHz = 0.0f;
-        float lastRow = 0.0f; ///< h - 1
-    };
-
-    /** Brings the steps up to date for this layout (nothing to do when it is the last one). */
-    void update (const Layout& layout);
+    /** Brings the steps up to date for bins 0 .. bins - 1 (bin 0 is never placed) of
+        a transform of fftSize at sampleRate, whose centres the geometry holds, in the
+        geometry's picture: nothing to do when all of it is as last time. */
+    void update (const PictureGeometry& geometry, int fftSize, double sampleRate, int bins);
 
     /** Per bin, padded to whole groups; valid after update(). */
     const std::int32_t* getBaseRows() const noexcept { return baseRows.data(); }
@@ -72,20 +61,24 @@ private:
     /** The frequencies a bin's offset and the shown range let pass, for every bin alike. */
     struct BinRange
     {
-        explicit BinRange (const Layout& layout) noexcept;
+        explicit BinRange (const PictureGeometry& geometry) noexcept;
         float lowestOffset, highestOffset, lowestFrequency, highestFrequency;
         bool usable; // false: no bin passes
     };
 
-    bool sameLayout (const Layout& layout) const noexcept;
-    void rememberLayout (const Layout& layout) noexcept;
+    bool sameLayout (const PictureGeometry& geometry, int fftSize, double sampleRate, int bins) const noexcept;
+    void rememberLayout (const PictureGeometry& geometry, int fftSize, double sampleRate, int bins) noexcept;
     void clearSteps (int numBins);
     /** Bin j's base row and steps; false when its rows cannot come from them. */
-    bool findSteps (const Layout& layout, const BinRange& range, int j);
-    void updateCellOrder (const Layout& layout);
+    bool findSteps (const PictureGeometry& geometry, const BinRange& range, int j);
+    void updateCellOrder (const PictureGeometry& geometry);
     bool rowsFallAcross (float xLow, float xHigh) const noexcept;
 
-    Layout current; // without its scale, whose range is kept instead
+    // What the steps were last found for: the geometry without its scale, whose
+    // range is kept instead (equal ranges give equal tables), and the transform.
+    PictureGeometry current;
+    int currentFftSize = 0, currentBins = 0;
+    double currentRate = 0.0;
     bool valid = false, currentHasScale = false;
     float currentMin = 0.0f, currentMax = 0.0f;
     int currentTableSize = 0;

@@ -6,31 +6,31 @@ namespace vk::nure
 {
 void ClassicColumnRenderer::updateRowMap (const Job& job, int usable, int nyquistBin)
 {
+    const auto& geometry = job.geometry;
     const auto n = job.frame.fftSize;
 
-    if (scale == job.scale && scaleType == job.scaleType && rows == job.rows && height == job.height
-        && fftSize == n && usableBins == usable && binHz == job.binHz)
+    if (mapped.scale == geometry.scale && mapped.scaleType == geometry.scaleType && mapped.rows == geometry.rows
+        && mapped.binHz == geometry.binHz && fftSize == n && usableBins == usable)
         return;
 
-    scale = job.scale;
-    scaleType = job.scaleType;
-    rows = job.rows;
-    height = job.height;
+    mapped = geometry;
     fftSize = n;
     usableBins = usable;
-    binHz = job.binHz;
+
+    const auto rows = geometry.rows;
     lowBin.resize ((size_t) rows);
     highBin.resize ((size_t) rows);
     lowWeight.resize ((size_t) rows);
     highWeight.resize ((size_t) rows);
 
-    const auto inverseBinHz = 1.0f / binHz;
-    const auto rowScale = height > 1 ? 1.0f / (float) (height - 1) : 0.0f;
+    const auto& scale = *geometry.scale;
+    const auto inverseBinHz = 1.0f / geometry.binHz;
+    const auto rowScale = rows > 1 ? 1.0f / geometry.getLastRow() : 0.0f;
     const auto readable = [usable] (int k) { return k >= 0 && k < usable ? k : usable; };
 
     for (int y = 0; y < rows; ++y)
     {
-        const auto f = scale->positionToFrequency (1.0f - (float) y * rowScale, scaleType);
+        const auto f = scale.positionToFrequency (1.0f - (float) y * rowScale, geometry.scaleType);
         auto x = f * inverseBinHz;
 
         if (! (x >= 0.0f))
@@ -67,7 +67,7 @@ void ClassicColumnRenderer::render (const Job& job)
     const auto& levels = *job.levels;
     auto* dest = job.out;
 
-    for (int y = 0; y < job.rows; ++y)
+    for (int y = 0; y < job.geometry.rows; ++y)
     {
         // A missing lower bin reads 0, and adding 0 to the (non-negative) upper part leaves it as it is.
         const auto m = hw[y] * mags[high[y]] + lw[y] * mags[low[y]];

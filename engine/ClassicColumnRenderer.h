@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/FrequencyScale.h"
 #include "engine/LevelCodeTable.h"
+#include "engine/PictureGeometry.h"
 #include "engine/SpectralFrameView.h"
 
-#include <memory>
 #include <vector>
 
 namespace vk::nure
@@ -27,11 +26,7 @@ public:
     struct Job
     {
         SpectralFrameView frame;
-        std::shared_ptr<const FrequencyScale::State> scale;
-        int scaleType = 0;
-        int height = 0;     ///< ring height h
-        int rows = 0;       ///< rows written (0 .. rows - 1)
-        float binHz = 0.0f; ///< sample rate / N
+        PictureGeometry geometry; ///< rows 0 .. geometry.rows - 1 are written
         const LevelCodeTable* levels = nullptr;
         LevelCodeTable::Code* out = nullptr;
     };
@@ -41,9 +36,9 @@ public:
 private:
     void updateRowMap (const Job& job, int usableBins, int nyquistBin);
 
-    std::shared_ptr<const FrequencyScale::State> scale;
-    int scaleType = -1, rows = -1, height = -1, fftSize = -1, usableBins = -1;
-    float binHz = 0.0f;
+    // What the row map was made for: of the geometry its scale, type, rows and bin width.
+    PictureGeometry mapped;
+    int fftSize = -1, usableBins = -1;
     std::vector<int> lowBin, highBin; // usableBins stands for "reads 0"
     std::vector<float> lowWeight, highWeight;
     std::vector<float> magnitudes; // the frame's magnitudes and a trailing 0

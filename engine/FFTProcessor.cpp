@@ -44,12 +44,9 @@ FFTProcessor::FFTProcessor()
     currentSettings.windowLength = 512;
     currentWindowLength.store (512);
 
-    if (getWindowLength() != 1023)
-    {
-        lockSettings();
-        pendingSettings = AnalysisSettings { 1023, 0, 2 };
-        unlockSettings();
-    }
+    lockSettings();
+    pendingSettings = AnalysisSettings { 1023, 0, 2 };
+    unlockSettings();
 
     applyPendingSettings();
     sampleFifo.reset();

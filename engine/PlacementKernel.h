@@ -69,7 +69,8 @@ struct PlacementKernel
     std::uint32_t* placements = nullptr;
     int numPlacements = 0;
 
-    std::int32_t spareCell (int j) const noexcept { return spare + (j & (spareCells - 1)); }
+    /** The spare cell for bin j, of those from firstSpare on. */
+    static constexpr std::int32_t spareCell (std::int32_t firstSpare, int j) noexcept { return firstSpare + (j & (spareCells - 1)); }
 
     /** One bin, as the vector code treats it (listed only when placed). */
     void updateFor (int j) noexcept;

@@ -20,7 +20,7 @@ struct FrameConstants
     explicit FrameConstants (const ReassignedPlacement::Job& job) noexcept
         : halfLength ((float) (job.frame.windowLength / 2)),
           hopLength ((float) job.frame.hopSize),
-          lastRow ((float) (job.height - 1)),
+          lastRow (job.geometry.getLastRow()),
           usableBins (std::min (job.frame.numBins, job.frame.fftSize / 2 + 1))
     {
     }
@@ -66,6 +66,7 @@ void ReassignedPlacement::placeScalar (const Job& job)
 
     const FrameConstants k (job);
     const auto& frame = job.frame;
+    const auto& geometry = job.geometry;
     const auto floor = job.levels->getFloorDb();
     const auto ceiling = job.levels->getCeilingDb();
 
@@ -79,18 +80,18 @@ void ReassignedPlacement::placeScalar (const Job& job)
             continue;
 
         const auto slot = juce::roundToInt ((k.halfLength + t) / k.hopLength);
-        if (slot < 0 || slot >= slotCount || ! (offset > -job.binHz && offset < job.binHz))
+        if (slot < 0 || slot >= slotCount || ! (offset > -geometry.binHz && offset < geometry.binHz))
             continue;
 
-        const auto f = job.binCentres[j] + offset;
-        if (! (f > job.lowHz && f < job.highHz))
+        const auto f = geometry.binCentres[j] + offset;
+        if (! (f > geometry.lowHz && f < geometry.highHz))
             continue;
 
         const auto code = LevelCodeTable::codeForMagnitude (magnitude, floor, ceiling);
         if (code == 0)
             continue;
 
-        const auto row = juce::roundToInt (k.lastRow * (1.0f - job.scale->frequencyToPosition (f, job.scaleType)));
+        const auto row = juce::roundToInt (k.lastRow * (1.0f - geometry.scale->frequencyToPosition (f, geometry.scaleType)));
         if (row < 0 || row >= rows)
             continue;
 
@@ -140,7 +141,8 @@ void ReassignedPlacement::place (const Job& job, Implementation implementation)
 void ReassignedPlacement::setUpKernel (PlacementKernel& k, const Job& job)
 {
     const FrameConstants constants (job);
-    const auto& scale = *job.scale;
+    const auto& geometry = job.geometry;
+    const auto& scale = *geometry.scale;
     const auto bins = std::max (0, constants.usableBins);
     // One placement per bin at most, and room for a whole vector written past the last.
     placements.resize ((size_t) bins + 16);
@@ -148,36 +150,32 @@ void ReassignedPlacement::setUpKernel (PlacementKernel& k, const Job& job)
     k.magnitudes = job.frame.magnitudes;
     k.timeOffsets = job.frame.timeOffsets;
     k.frequencyOffsets = job.frame.frequencyOffsets;
-    k.centres = job.binCentres;
+    k.centres = geometry.binCentres;
     k.halfLength = constants.halfLength;
     k.hopLength = constants.hopLength;
-    k.binHz = job.binHz;
-    k.lowHz = job.lowHz;
-    k.highHz = job.highHz;
+    k.binHz = geometry.binHz;
+    k.lowHz = geometry.lowHz;
+    k.highHz = geometry.highHz;
     k.lastRow = constants.lastRow;
     k.slotCount = slotCount;
     k.rows = rows;
     k.head = head;
     k.bins = bins;
     k.spare = slotCount * rows;
-    k.table = job.scaleType == FrequencyScale::linear        ? scale.linearTable.data()
-              : job.scaleType == FrequencyScale::logarithmic ? scale.logTable.data()
-                                                             : nullptr;
+    k.table = geometry.getTable();
     k.scaleLow = scale.minFrequency;
     k.lastPoint = (float) (scale.tableSize - 1);
     k.tableStep = k.lastPoint / (scale.maxFrequency - scale.minFrequency);
     k.buckets = job.levels->getBuckets();
     k.scale = &scale;
-    k.scaleType = job.scaleType;
+    k.scaleType = geometry.scaleType;
     k.levels = job.levels;
     k.placements = placements.data();
 }
 
 void ReassignedPlacement::listPlacements (PlacementKernel& k, const Job& job, Implementation implementation)
 {
-    const auto& scale = *job.scale;
-    const auto tablesUsable = k.table != nullptr && k.buckets != nullptr
-                              && scale.maxFrequency > scale.minFrequency && scale.tableSize >= 2;
+    const auto tablesUsable = job.geometry.hasUsableTable() && k.buckets != nullptr;
     int j = 1;
 
     const auto* const kernels = tablesUsable ? VectorKernels::find (implementation) : nullptr;
@@ -200,18 +198,7 @@ void ReassignedPlacement::listPlacements (PlacementKernel& k, const Job& job, Im
 
 void ReassignedPlacement::updateRowSteps (PlacementKernel& k, const Job& job)
 {
-    BinRowSteps::Layout layout;
-    layout.scale = job.scale;
-    layout.scaleType = job.scaleType;
-    layout.centres = job.binCentres;
-    layout.fftSize = job.frame.fftSize;
-    layout.sampleRate = job.frame.sampleRate;
-    layout.bins = k.bins;
-    layout.binHz = job.binHz;
-    layout.lowHz = job.lowHz;
-    layout.highHz = job.highHz;
-    layout.lastRow = k.lastRow;
-    rowSteps.update (layout);
+    rowSteps.update (job.geometry, job.frame.fftSize, job.frame.sampleRate, k.bins);
 
     k.baseRows = rowSteps.getBaseRows();
     k.firstSteps = rowSteps.getFirstSteps();

@@ -2,8 +2,8 @@
 
 #include "engine/BinRowSteps.h"
 #include "engine/CpuFeatures.h"
-#include "engine/FrequencyScale.h"
 #include "engine/LevelCodeTable.h"
+#include "engine/PictureGeometry.h"
 #include "engine/SpectralFrameView.h"
 
 #include <cstdint>
@@ -47,13 +47,8 @@ public:
     struct Job
     {
         SpectralFrameView frame; ///< an Enhanced frame, offsets included
-        const FrequencyScale::State* scale = nullptr;
-        int scaleType = 0;
+        PictureGeometry geometry;
         const LevelCodeTable* levels = nullptr;
-        const float* binCentres = nullptr; ///< centre frequency of every bin, Hz
-        float binHz = 0.0f;                ///< rate / N
-        float lowHz = 0.0f, highHz = 0.0f; ///< the shown range
-        int height = 0;                    ///< ring height h
     };
 
     /** Drops everything pending (the slots start again empty). */

@@ -364,44 +364,31 @@ void SpectrogramImageBuilder::renderColumn (const SpectralFrameView& source)
             frequencyScale.setRange (lowHz, highHz); // notifies the listeners on this thread
     }
 
-    const auto scale = frequencyScale.getState();
-    const auto scaleType = frequencyScale.getScaleType();
+    // Where this frame's values land: the scale, its bins and the shown range, for this ring.
+    PictureGeometry geometry;
+    geometry.scale = frequencyScale.getState();
+    geometry.scaleType = frequencyScale.getScaleType();
+    geometry.binCentres = getBinCentres (n, sr, std::min (numBins, n / 2 + 1));
+    geometry.binHz = binHz;
+    geometry.lowHz = lowHz;
+    geometry.highHz = highHz;
+    geometry.rows = h;
     levels.update (floorDb.load(), ceilingDb.load());
 
     // Time slots: pending columns for the reassigned placement, slot 0 = this column.
     const auto count = juce::jlimit (2, maximumTimeSlots,
                                      (int) std::ceil ((float) frame.windowLength / (float) hop) + 1);
     placement.advance (count, h);
-    const auto rows = placement.getNumRows();
 
     if (! frame.enhanced)
     {
-        ClassicColumnRenderer::Job job;
-        job.frame = frame;
-        job.scale = scale;
-        job.scaleType = scaleType;
-        job.height = h;
-        job.rows = rows;
-        job.binHz = binHz;
-        job.levels = &levels;
-        job.out = placement.getCurrentSlot();
-        classic.render (job);
+        classic.render ({ frame, std::move (geometry), &levels, placement.getCurrentSlot() });
     }
-    else if (rows > 0)
+    else if (placement.getNumRows() > 0)
     {
         // Slot 0 already holds what earlier frames placed into this column; this
         // frame adds to whichever slots its energy belongs to.
-        ReassignedPlacement::Job job;
-        job.frame = frame;
-        job.scale = scale.get();
-        job.scaleType = scaleType;
-        job.levels = &levels;
-        job.binCentres = getBinCentres (n, sr, std::min (numBins, n / 2 + 1));
-        job.binHz = binHz;
-        job.lowHz = minHz.load();
-        job.highHz = maxHz.load();
-        job.height = h;
-        placement.place (job);
+        placement.place ({ frame, std::move (geometry), &levels });
     }
 }
 } // namespace vk::nure

@@ -30,8 +30,8 @@ class FFTProcessor;
 
     The work is done by its parts: LevelCodeTable (levels to colour codes),
     ClassicColumnRenderer and ReassignedPlacement (a frame's column in either
-    mode, with the pending columns), SpectrogramRing (the ring, its resizing
-    and publication). The builder holds the settings, takes the frames and
+    mode, with the pending columns; both are told where the frame lands by its
+    PictureGeometry), SpectrogramRing (the ring, its resizing and publication). The builder holds the settings, takes the frames and
     runs the thread, which sleeps until "ana" has queued frames (or until a
     newer picture is due for publication).
 

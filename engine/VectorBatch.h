@@ -90,7 +90,6 @@ struct Sse2
     OP M andGreaterOrEqual (M mask, F a, F b) noexcept { return _mm_and_ps (mask, _mm_cmpge_ps (a, b)); }
     OP M andLess (M mask, F a, F b) noexcept { return _mm_and_ps (mask, _mm_cmplt_ps (a, b)); }
     OP M andLessOrEqual (M mask, F a, F b) noexcept { return _mm_and_ps (mask, _mm_cmple_ps (a, b)); }
-    /** mask & (0 <= a < count). */
     /** 0 <= a < count; mask & (0 <= a < count). */
     OP M within (I a, I count) noexcept
     {

@@ -5,7 +5,7 @@
 // unnamed namespace: every file gets its own copy, built for its own set.
 #pragma once
 
-#include "engine/AnalysisKernels.h"
+#include "engine/AnalysisBinsJob.h"
 #include "engine/BinRowSteps.h"
 #include "engine/PlacementKernel.h"
 #include "engine/VectorBatch.h"
@@ -30,7 +30,7 @@ constexpr int prefetchDistance = 256;
 //==============================================================================
 /** Mode "Classic" (see AnalysisKernels::computeMagnitudes): the same operations as the plain rule. */
 template <class B, bool stream>
-int magnitudeVectors (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end) noexcept
+int magnitudeVectors (const AnalysisBinsJob& job, float innerScale, int k, int end) noexcept
 {
     const auto scale = B::broadcast (innerScale);
     const auto floor = B::broadcast (job.floorGain);
@@ -53,12 +53,12 @@ int magnitudeVectors (const AnalysisKernels::BinsJob& job, float innerScale, int
 
 /** Mode "Enhanced" (see AnalysisKernels::computeReassignedBins). */
 template <class B, bool stream>
-int reassignedVectors (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end) noexcept
+int reassignedVectors (const AnalysisBinsJob& job, float innerScale, float toHz, int k, int end) noexcept
 {
     const auto scale = B::broadcast (innerScale);
     const auto floor = B::broadcast (job.floorGain);
     const auto largest = B::broadcast (largestFinite);
-    const auto threshold = B::broadcast (AnalysisKernels::offsetThreshold);
+    const auto threshold = B::broadcast (AnalysisBinsJob::offsetThreshold);
     const auto hz = B::broadcast (toHz);
     const auto one = B::broadcast (1.0f);
 
@@ -93,7 +93,7 @@ int reassignedVectors (const AnalysisKernels::BinsJob& job, float innerScale, fl
 }
 
 template <class B>
-int magnitudes (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end, bool stream) noexcept
+int magnitudes (const AnalysisBinsJob& job, float innerScale, int k, int end, bool stream) noexcept
 {
     if constexpr (B::streams)
         if (stream)
@@ -103,7 +103,7 @@ int magnitudes (const AnalysisKernels::BinsJob& job, float innerScale, int k, in
 }
 
 template <class B>
-int reassignedBins (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept
+int reassignedBins (const AnalysisBinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept
 {
     if constexpr (B::streams)
         if (stream)
@@ -137,87 +137,133 @@ typename B::F estimateDb (typename B::F m) noexcept
     return B::mul (ln, B::broadcast (8.68588963806503655f)); // 20 / ln 10
 }
 
-/** PlacementKernel's list from bin j on, B::width bins at a time (see PlacementKernel). */
+//==============================================================================
+// The placement (PlacementKernel's list), step by step. place() runs the steps for
+// each group of B::width bins; every step is inlined into its loop, so the steps
+// only give the loop's parts their names. The two rare corrections (positions at
+// the range's ends, codes converted exactly) are tested in the loop itself and only
+// their work is a step: tested inside a step, GCC lays the loop out with one more
+// taken branch per group, which costs the SSE2 and AVX2 loops a few per cent.
+#define NURE_PLACEMENT_STEP [[gnu::always_inline]] inline
+
+/** A group's bins that may be placed: magnitudes, frequencies and slots, and the
+    lanes that pass every test that needs neither a row nor a code. */
 template <class B>
-int place (PlacementKernel& kernel, int j) noexcept
+struct PlacementCandidates
+{
+    typename B::F m, f;
+    typename B::I slot;
+    typename B::M passes;
+};
+
+/** A group's positions through the scale's table, and the lanes inside the table. */
+template <class B>
+struct PlacementPositions
+{
+    typename B::F position;
+    typename B::M inTable;
+};
+
+/** A group's codes, and the lanes whose codes are still to be converted exactly. */
+template <class B>
+struct PlacementCodes
+{
+    typename B::I codes;
+    typename B::M exact;
+};
+
+/** What the steps read for one frame: the kernel's arrays, and its bounds and
+    constants on every lane. A local copy: the list's stores could otherwise alias
+    the kernel's fields, which would then be read again for every group of bins. */
+template <class B>
+struct PlacementSteps
 {
     using F = typename B::F;
     using I = typename B::I;
     using M = typename B::M;
-    constexpr int width = B::width;
+    static constexpr int width = B::width;
 
-    // Local copies: the stores below could otherwise alias the kernel's fields,
-    // which would then be read again for every group of bins.
-    const auto* const magnitudesIn = kernel.magnitudes;
-    const auto* const timeOffsetsIn = kernel.timeOffsets;
-    const auto* const frequencyOffsetsIn = kernel.frequencyOffsets;
-    const auto* const centresIn = kernel.centres;
-    const auto* const tableIn = kernel.table;
-    const auto* const bucketsIn = reinterpret_cast<const float*> (kernel.buckets);
-    const auto* const baseRowsIn = kernel.baseRows;
-    const auto* const firstStepsIn = kernel.firstSteps;
-    const auto* const secondStepsIn = kernel.secondSteps;
-    const auto* const groupsIn = kernel.groupsWithSteps;
-    const auto* const levels = kernel.levels;
-    const auto* const scale = kernel.scale;
-    const auto scaleType = kernel.scaleType;
-    auto* const list = kernel.placements;
-    auto listed = kernel.numPlacements;
-    const auto numBins = kernel.bins;
-    const auto estimate = kernel.levelEstimate;
-    const auto estimated = B::fusedEstimate && estimate.usable;
-
-    const auto threshold = B::broadcast (PlacementKernel::magnitudeThreshold);
-    const auto halfLength = B::broadcast (kernel.halfLength), negativeHalfLength = B::broadcast (-kernel.halfLength);
-    const auto hop = B::broadcast (kernel.hopLength);
-    const auto binHz = B::broadcast (kernel.binHz), negativeBinHz = B::broadcast (-kernel.binHz);
-    const auto low = B::broadcast (kernel.lowHz), high = B::broadcast (kernel.highHz);
-    const auto count = B::broadcast ((std::int32_t) kernel.slotCount), lastSlot = B::broadcast ((std::int32_t) (kernel.slotCount - 1));
-    const auto head = B::broadcast ((std::int32_t) kernel.head);
-    const auto numRows = B::broadcast ((std::int32_t) kernel.rows), oneInt = B::broadcast ((std::int32_t) 1);
-    const auto scaleLow = B::broadcast (kernel.scaleLow), step = B::broadcast (kernel.tableStep);
-    const auto lastPoint = B::broadcast (kernel.lastPoint), zero = B::zero(), one = B::broadcast (1.0f);
-    const auto lastRow = B::broadcast (kernel.lastRow);
-    const auto firstBucket = B::broadcast ((std::int32_t) LevelCodeTable::firstBucket);
-    const auto numBuckets = B::broadcast ((std::int32_t) LevelCodeTable::numBuckets);
-    const auto mixed = B::broadcast ((std::int32_t) LevelCodeTable::mixed), lowHalf = B::broadcast ((std::int32_t) 0xffff);
-    const auto silence = B::broadcast (LevelCodeTable::silenceDb);
-    const auto floorDb = B::broadcast (estimate.floorDb), levelScale = B::broadcast (estimate.scale);
-    const auto guard = B::broadcast (estimate.guard), topGuard = B::broadcast (255.0f + estimate.guard);
-    const auto halfGuard = B::broadcast (0.5f - estimate.guard), topCode = B::broadcast (255.0f);
-    const auto largest = B::broadcast (largestFinite);
-
-    alignas (64) std::int32_t codes[width];
-    alignas (64) float lanes[width], frequencies[width];
-
-    // Unplaced lanes name spare cells, a different one per lane (so that their updates do not wait on each other).
-    const auto sparesFor = [&kernel] (int bin) noexcept { return B::addInt (B::broadcast (kernel.spareCell (bin & (16 - width))), B::laneIndices()); };
-
-    if constexpr (B::prefetches)
+    NURE_PLACEMENT_STEP explicit PlacementSteps (const PlacementKernel& k) noexcept
+        : magnitudes (k.magnitudes),
+          timeOffsets (k.timeOffsets),
+          frequencyOffsets (k.frequencyOffsets),
+          centres (k.centres),
+          table (k.table),
+          buckets (reinterpret_cast<const float*> (k.buckets)),
+          baseRows (k.baseRows),
+          firstSteps (k.firstSteps),
+          secondSteps (k.secondSteps),
+          groupsWithSteps (k.groupsWithSteps),
+          levels (k.levels),
+          scale (k.scale),
+          scaleType (k.scaleType),
+          numBins (k.bins),
+          firstSpare (k.spare),
+          estimated (B::fusedEstimate && k.levelEstimate.usable),
+          threshold (B::broadcast (PlacementKernel::magnitudeThreshold)),
+          halfLength (B::broadcast (k.halfLength)),
+          negativeHalfLength (B::broadcast (-k.halfLength)),
+          hop (B::broadcast (k.hopLength)),
+          binHz (B::broadcast (k.binHz)),
+          negativeBinHz (B::broadcast (-k.binHz)),
+          low (B::broadcast (k.lowHz)),
+          high (B::broadcast (k.highHz)),
+          count (B::broadcast ((std::int32_t) k.slotCount)),
+          lastSlot (B::broadcast ((std::int32_t) (k.slotCount - 1))),
+          head (B::broadcast ((std::int32_t) k.head)),
+          numRows (B::broadcast ((std::int32_t) k.rows)),
+          oneInt (B::broadcast ((std::int32_t) 1)),
+          scaleLow (B::broadcast (k.scaleLow)),
+          step (B::broadcast (k.tableStep)),
+          lastPoint (B::broadcast (k.lastPoint)),
+          zero (B::zero()),
+          one (B::broadcast (1.0f)),
+          lastRow (B::broadcast (k.lastRow)),
+          firstBucket (B::broadcast ((std::int32_t) LevelCodeTable::firstBucket)),
+          numBuckets (B::broadcast ((std::int32_t) LevelCodeTable::numBuckets)),
+          mixed (B::broadcast ((std::int32_t) LevelCodeTable::mixed)),
+          lowHalf (B::broadcast ((std::int32_t) 0xffff)),
+          silence (B::broadcast (LevelCodeTable::silenceDb)),
+          floorDb (B::broadcast (k.levelEstimate.floorDb)),
+          levelScale (B::broadcast (k.levelEstimate.scale)),
+          guard (B::broadcast (k.levelEstimate.guard)),
+          topGuard (B::broadcast (255.0f + k.levelEstimate.guard)),
+          halfGuard (B::broadcast (0.5f - k.levelEstimate.guard)),
+          topCode (B::broadcast (255.0f)),
+          largest (B::broadcast (largestFinite))
     {
-        // The first lines at once (the loop asks for the later ones as it goes).
-        for (int ahead = j; ahead < std::min (numBins, j + prefetchDistance); ahead += 16)
+    }
+
+    /** The first lines of the frame from bin j on at once (the loop asks for the later ones as it goes). */
+    NURE_PLACEMENT_STEP void prefetchFirst (int j) const noexcept
+    {
+        if constexpr (B::prefetches)
         {
-            B::prefetch (magnitudesIn + ahead);
-            B::prefetch (timeOffsetsIn + ahead);
-            B::prefetch (frequencyOffsetsIn + ahead);
+            for (int ahead = j; ahead < std::min (numBins, j + prefetchDistance); ahead += 16)
+            {
+                B::prefetch (magnitudes + ahead);
+                B::prefetch (timeOffsets + ahead);
+                B::prefetch (frequencyOffsets + ahead);
+            }
         }
     }
 
-    for (; B::masksTail ? j < numBins : j + width <= numBins; j += width)
+    /** The frame usually comes from memory (the analysis streams it past the caches):
+        its lines are asked for well before they are needed. */
+    NURE_PLACEMENT_STEP void prefetchAhead (int j) const noexcept
     {
-        // The lanes inside the frame; DC (bin 0) is never placed.
-        M live = B::allLanes();
-        M passes;
-
         if constexpr (B::prefetches)
         {
-            // The frame usually comes from memory (the analysis streams it past the
-            // caches): its lines are asked for well before they are needed.
-            B::prefetch (magnitudesIn + j + prefetchDistance);
-            B::prefetch (timeOffsetsIn + j + prefetchDistance);
-            B::prefetch (frequencyOffsetsIn + j + prefetchDistance);
+            B::prefetch (magnitudes + j + prefetchDistance);
+            B::prefetch (timeOffsets + j + prefetchDistance);
+            B::prefetch (frequencyOffsets + j + prefetchDistance);
         }
+    }
+
+    /** The lanes of bins j on inside the frame; DC (bin 0) is never placed. */
+    NURE_PLACEMENT_STEP M liveLanes (int j) const noexcept
+    {
+        M live = B::allLanes();
 
         if constexpr (B::masksTail)
         {
@@ -226,140 +272,250 @@ int place (PlacementKernel& kernel, int j) noexcept
                 live = B::both (live, B::withoutFirstLane());
         }
 
-        const auto m = B::load (live, magnitudesIn + j);
-        const auto t = B::load (live, timeOffsetsIn + j);
-        const auto offset = B::load (live, frequencyOffsetsIn + j);
+        return live;
+    }
+
+    /** Bins j on: the tests on magnitude, time, slot, frequency offset and frequency. */
+    NURE_PLACEMENT_STEP PlacementCandidates<B> candidates (int j, M live) const noexcept
+    {
+        PlacementCandidates<B> c;
+        c.m = B::load (live, magnitudes + j);
+        const auto t = B::load (live, timeOffsets + j);
+        const auto offset = B::load (live, frequencyOffsets + j);
 
         if constexpr (B::masksTail)
-            passes = B::andGreater (live, m, threshold);
+        {
+            c.passes = B::andGreater (live, c.m, threshold);
+        }
         else
-            passes = j == 0 ? B::both (B::greater (m, threshold), B::withoutFirstLane()) : B::greater (m, threshold);
+        {
+            c.passes = B::greater (c.m, threshold);
+            if (j == 0) [[unlikely]] // only the first group holds DC (marked, or the loop jumps over it every time)
+                c.passes = B::both (c.passes, B::withoutFirstLane());
+        }
 
-        passes = B::andGreaterOrEqual (passes, t, negativeHalfLength);
-        passes = B::andLessOrEqual (passes, t, halfLength);
-        passes = B::andGreater (passes, offset, negativeBinHz);
-        passes = B::andLess (passes, offset, binHz);
+        c.passes = B::andGreaterOrEqual (c.passes, t, negativeHalfLength);
+        c.passes = B::andLessOrEqual (c.passes, t, halfLength);
+        c.passes = B::andGreater (c.passes, offset, negativeBinHz);
+        c.passes = B::andLess (c.passes, offset, binHz);
 
-        const auto slot = B::round (B::div (B::add (halfLength, t), hop));
-        passes = B::andWithin (passes, slot, count);
+        c.slot = B::round (B::div (B::add (halfLength, t), hop));
+        c.passes = B::andWithin (c.passes, c.slot, count);
 
-        const auto f = B::add (B::load (live, centresIn + j), offset);
-        passes = B::andGreater (passes, f, low);
-        passes = B::andLess (passes, f, high);
+        c.f = B::add (B::load (live, centres + j), offset);
+        c.passes = B::andGreater (c.passes, c.f, low);
+        c.passes = B::andLess (c.passes, c.f, high);
+        return c;
+    }
+
+    /** True when the rows of bins j on come from their base rows and steps (see BinRowSteps). */
+    NURE_PLACEMENT_STEP bool hasRowSteps (int j) const noexcept
+    {
+        return B::usesRowSteps && groupsWithSteps != nullptr && groupsWithSteps[j / BinRowSteps::groupSize] != 0;
+    }
+
+    /** The base row, one less for each step the frequency reached. */
+    NURE_PLACEMENT_STEP I rowsFromSteps (int j, F f) const noexcept
+    {
+        auto row = B::loadInt (baseRows + j);
+        row = B::decrementWhere (B::greaterOrEqual (f, B::load (firstSteps + j)), row);
+        row = B::decrementWhere (B::greaterOrEqual (f, B::load (secondSteps + j)), row);
+        return row;
+    }
+
+    /** The positions of a group's frequencies through the scale's table (as
+        FrequencyScale::State::frequencyToPosition), and the lanes inside the table. */
+    NURE_PLACEMENT_STEP PlacementPositions<B> tablePositions (F f) const noexcept
+    {
+        PlacementPositions<B> p;
+        const auto x = B::mul (B::sub (f, scaleLow), step);
+        p.inTable = B::andLess (B::greaterOrEqual (x, zero), x, lastPoint); // false for NaN
+        const auto xi = B::keep (p.inTable, x);
+        const auto i = B::truncate (xi);
+        const auto fraction = B::sub (xi, B::toFloat (i));
+        F ea, eb;
+        B::loadPairs (table, i, ea, eb); // each lane's two neighbouring entries
+        p.position = B::add (ea, B::mul (fraction, B::sub (eb, ea)));
+        return p;
+    }
+
+    /** The positions of the lanes set in outsideLanes, from the scale itself (rare: the range's ends). */
+    NURE_PLACEMENT_STEP F positionsOutside (F f, F position, unsigned outsideLanes) const noexcept
+    {
+        alignas (64) float lanes[width], frequencies[width];
+        B::storeAligned (lanes, position);
+        B::storeAligned (frequencies, f);
+        for (int lane = 0; lane < width; ++lane)
+            if ((outsideLanes >> lane) & 1)
+                lanes[lane] = scale->frequencyToPosition (frequencies[lane], scaleType);
+        return B::loadAligned (lanes);
+    }
+
+    /** The rows of positions: roundToInt (lastRow x (1 - position)). */
+    NURE_PLACEMENT_STEP I rowsAt (F position) const noexcept
+    {
+        return B::round (B::mul (lastRow, B::sub (one, position)));
+    }
+
+    /** The codes from the estimated level, where it lies clear of a step; the
+        others (and infinite magnitudes) are converted exactly. */
+    NURE_PLACEMENT_STEP PlacementCodes<B> estimatedCodes (F m, M passes) const noexcept
+    {
+        const auto db = B::max (estimateDb<B> (m), silence);
+        const auto v = B::mul (B::sub (db, floorDb), levelScale);
+        const auto nearest = B::roundToNearest (v);
+        PlacementCodes<B> c;
+        c.codes = B::keep (B::greater (v, zero), B::addInt (B::truncate (B::min (nearest, topCode)), oneInt));
+
+        const auto nearZero = B::lessOrEqual (B::abs (v), guard);
+        const auto nearHalf = B::andGreaterOrEqual (B::andLess (B::greater (v, guard), v, topGuard),
+                                                    B::abs (B::sub (v, nearest)), halfGuard);
+        const auto infinite = B::greater (m, largest);
+        c.exact = B::both (passes, B::either (B::either (nearZero, nearHalf), infinite));
+        return c;
+    }
+
+    /** The codes through the level table's buckets (as LevelCodeTable::fromMagnitude);
+        a bucket that holds a step is converted exactly. */
+    NURE_PLACEMENT_STEP PlacementCodes<B> lookedUpCodes (F m, M passes) const noexcept
+    {
+        const auto bucket = B::subInt (B::template shiftRight<LevelCodeTable::bucketShift> (B::bits (m)), firstBucket);
+        const auto inBuckets = B::within (bucket, numBuckets);
+        F thresholds, codeHalves; // per lane: threshold (32 bits), the codes below and above it (16 bits each)
+        B::loadPairs (buckets, B::template shiftLeft<1> (B::keep (inBuckets, bucket)), thresholds, codeHalves);
+        const auto codePairs = B::bits (codeHalves);
+        const auto below = B::andInt (codePairs, lowHalf);
+        const auto above = B::template shiftRight<16> (codePairs);
+        PlacementCodes<B> c;
+        c.codes = B::select (B::greaterOrEqual (m, thresholds), above, below);
+
+        const auto tableHolds = B::andNotEqual (inBuckets, below, mixed);
+        c.exact = B::andNot (tableHolds, passes);
+        return c;
+    }
+
+    /** The codes of bins j on, and the lanes whose codes are still to be converted exactly. */
+    NURE_PLACEMENT_STEP PlacementCodes<B> codesFor (F m, M passes) const noexcept
+    {
+        if constexpr (B::fusedEstimate)
+            if (estimated)
+                return estimatedCodes (m, passes);
+
+        return lookedUpCodes (m, passes);
+    }
+
+    /** The codes of the lanes set in exactLanes (of bins j on) converted exactly (rare). */
+    NURE_PLACEMENT_STEP I convertExactly (int j, I codes, unsigned exactLanes) const noexcept
+    {
+        alignas (64) std::int32_t lanes[width];
+        B::storeAligned (lanes, codes);
+        for (int lane = 0; lane < width; ++lane)
+            if ((exactLanes >> lane) & 1)
+                lanes[lane] = levels->fromMagnitude (magnitudes[j + lane]);
+        return B::loadAligned (lanes);
+    }
+
+    /** The cells of slots and rows: slot s lies at ((head + s) mod count) x rows. */
+    NURE_PLACEMENT_STEP I cellsOf (I slot, I row) const noexcept
+    {
+        auto s = B::addInt (slot, head);
+        s = B::subtractWhere (B::greaterInt (s, lastSlot), s, count);
+        return B::addInt (B::mulInt (s, numRows), row);
+    }
+
+    /** Unplaced lanes name spare cells, a different one per lane (so that their updates do not wait on each other). */
+    NURE_PLACEMENT_STEP I sparesFor (int j) const noexcept
+    {
+        return B::addInt (B::broadcast (PlacementKernel::spareCell (firstSpare, j & (16 - width))), B::laneIndices());
+    }
+
+    const float* const magnitudes;
+    const float* const timeOffsets;
+    const float* const frequencyOffsets;
+    const float* const centres;
+    const float* const table;
+    const float* const buckets;
+    const std::int32_t* const baseRows;
+    const float* const firstSteps;
+    const float* const secondSteps;
+    const std::uint8_t* const groupsWithSteps;
+    const LevelCodeTable* const levels;
+    const FrequencyScale::State* const scale;
+    const int scaleType, numBins;
+    const std::int32_t firstSpare;
+    const bool estimated;
+
+    const F threshold, halfLength, negativeHalfLength, hop, binHz, negativeBinHz, low, high;
+    const I count, lastSlot, head, numRows, oneInt;
+    const F scaleLow, step, lastPoint, zero, one, lastRow;
+    const I firstBucket, numBuckets, mixed, lowHalf;
+    const F silence, floorDb, levelScale, guard, topGuard, halfGuard, topCode, largest;
+};
+
+/** PlacementKernel's list from bin j on, B::width bins at a time (see PlacementKernel). */
+template <class B>
+int place (PlacementKernel& kernel, int j) noexcept
+{
+    constexpr int width = B::width;
+    const PlacementSteps<B> steps (kernel);
+    auto* const list = kernel.placements;
+    auto listed = kernel.numPlacements;
+    const auto numBins = steps.numBins;
+
+    steps.prefetchFirst (j);
+
+    for (; B::masksTail ? j < numBins : j + width <= numBins; j += width)
+    {
+        steps.prefetchAhead (j);
+        auto [m, f, slot, passes] = steps.candidates (j, steps.liveLanes (j));
 
         if (B::laneBits (passes) == 0)
         {
             if constexpr (B::listsEveryBin)
             {
-                B::storeSpares (list, listed, sparesFor (j));
+                B::storeSpares (list, listed, steps.sparesFor (j));
                 listed += width;
             }
             continue; // nothing to place here (silence, or every bin out of bounds)
         }
 
-        I row;
+        typename B::I row;
 
-        if (B::usesRowSteps && groupsIn != nullptr && groupsIn[j / BinRowSteps::groupSize] != 0)
+        if (steps.hasRowSteps (j))
         {
-            // The base row, one less for each step the frequency reached.
-            row = B::loadInt (baseRowsIn + j);
-            row = B::decrementWhere (B::greaterOrEqual (f, B::load (firstStepsIn + j)), row);
-            row = B::decrementWhere (B::greaterOrEqual (f, B::load (secondStepsIn + j)), row);
+            row = steps.rowsFromSteps (j, f);
         }
         else
         {
-            // Position through the scale's table (as FrequencyScale::State::frequencyToPosition).
-            const auto x = B::mul (B::sub (f, scaleLow), step);
-            const auto inTable = B::andLess (B::greaterOrEqual (x, zero), x, lastPoint); // false for NaN
-            const auto xi = B::keep (inTable, x);
-            const auto i = B::truncate (xi);
-            const auto fraction = B::sub (xi, B::toFloat (i));
-            F ea, eb;
-            B::loadPairs (tableIn, i, ea, eb); // each lane's two neighbouring entries
-            auto position = B::add (ea, B::mul (fraction, B::sub (eb, ea)));
-
-            if (const auto outside = B::laneBits (B::andNot (inTable, passes)); outside != 0) // rare: the range's ends
-            {
-                B::storeAligned (lanes, position);
-                B::storeAligned (frequencies, f);
-                for (int lane = 0; lane < width; ++lane)
-                    if ((outside >> lane) & 1)
-                        lanes[lane] = scale->frequencyToPosition (frequencies[lane], scaleType);
-                position = B::loadAligned (lanes);
-            }
-
-            row = B::round (B::mul (lastRow, B::sub (one, position)));
+            auto [position, inTable] = steps.tablePositions (f);
+            if (const auto outside = B::laneBits (B::andNot (inTable, passes)); outside != 0) // rare
+                position = steps.positionsOutside (f, position, outside);
+            row = steps.rowsAt (position);
         }
 
         // Only rows inside the slot: with masks, before the codes (fewer lanes to convert
         // exactly); with vectors, after them (the codes then need not wait for the rows).
         if constexpr (! B::listsEveryBin)
-            passes = B::andWithin (passes, row, numRows);
+            passes = B::andWithin (passes, row, steps.numRows);
 
-        I codesHere;
-        M exact; // lanes whose code is converted exactly
-
-        if (estimated)
-        {
-            if constexpr (B::fusedEstimate)
-            {
-                // The code from the estimated level, where it lies clear of a step.
-                const auto db = B::max (estimateDb<B> (m), silence);
-                const auto v = B::mul (B::sub (db, floorDb), levelScale);
-                const auto nearest = B::roundToNearest (v);
-                codesHere = B::keep (B::greater (v, zero), B::addInt (B::truncate (B::min (nearest, topCode)), oneInt));
-
-                const auto nearZero = B::lessOrEqual (B::abs (v), guard);
-                const auto nearHalf = B::andGreaterOrEqual (B::andLess (B::greater (v, guard), v, topGuard),
-                                                            B::abs (B::sub (v, nearest)), halfGuard);
-                const auto infinite = B::greater (m, largest);
-                exact = B::both (passes, B::either (B::either (nearZero, nearHalf), infinite));
-            }
-        }
-        else
-        {
-            // Codes through the level table's buckets (as LevelCodeTable::fromMagnitude).
-            const auto bucket = B::subInt (B::template shiftRight<LevelCodeTable::bucketShift> (B::bits (m)), firstBucket);
-            const auto inBuckets = B::within (bucket, numBuckets);
-            F thresholds, codeHalves; // per lane: threshold (32 bits), the codes below and above it (16 bits each)
-            B::loadPairs (bucketsIn, B::template shiftLeft<1> (B::keep (inBuckets, bucket)), thresholds, codeHalves);
-            const auto codePairs = B::bits (codeHalves);
-            const auto below = B::andInt (codePairs, lowHalf);
-            const auto above = B::template shiftRight<16> (codePairs);
-            codesHere = B::select (B::greaterOrEqual (m, thresholds), above, below);
-
-            const auto tableHolds = B::andNotEqual (inBuckets, below, mixed);
-            exact = B::andNot (tableHolds, passes);
-        }
-
+        auto [codes, exact] = steps.codesFor (m, passes);
         if (const auto exactLanes = B::laneBits (exact); exactLanes != 0) // rare
-        {
-            B::storeAligned (codes, codesHere);
-            for (int lane = 0; lane < width; ++lane)
-                if ((exactLanes >> lane) & 1)
-                    codes[lane] = levels->fromMagnitude (magnitudesIn[j + lane]);
-            codesHere = B::loadAligned (codes);
-        }
+            codes = steps.convertExactly (j, codes, exactLanes);
 
-        auto placed = B::andNotEqual (passes, codesHere, B::zeroInt());
+        auto placed = B::andNotEqual (passes, codes, B::zeroInt());
         if constexpr (B::listsEveryBin)
-            placed = B::andWithin (placed, row, numRows);
+            placed = B::andWithin (placed, row, steps.numRows);
 
-        // Slot s lies at ((head + s) mod count) x rows.
-        auto s = slot;
-        if constexpr (B::listsEveryBin)
-            s = B::keep (placed, s);
-        s = B::addInt (s, head);
-        s = B::subtractWhere (B::greaterInt (s, lastSlot), s, count);
-        const auto cells = B::addInt (B::mulInt (s, numRows), row);
-
-        const auto placements = B::orInt (B::template shiftLeft<PlacementKernel::cellBits> (codesHere), cells);
-        listed = B::append (list, listed, placed, placements, sparesFor (j));
+        const auto cells = steps.cellsOf (B::listsEveryBin ? B::keep (placed, slot) : slot, row);
+        const auto placements = B::orInt (B::template shiftLeft<PlacementKernel::cellBits> (codes), cells);
+        listed = B::append (list, listed, placed, placements, steps.sparesFor (j));
     }
 
     kernel.numPlacements = listed;
     return std::min (j, numBins);
 }
+
+#undef NURE_PLACEMENT_STEP
 
 template <class B>
 constexpr VectorKernels kernelsFor() noexcept

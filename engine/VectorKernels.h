@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AnalysisKernels.h"
+#include "engine/AnalysisBinsJob.h"
 #include "engine/CpuFeatures.h"
 #include "engine/PlacementKernel.h"
 
@@ -19,10 +19,10 @@ struct VectorKernels
     /** Mode "Classic" bins k, k + 1, ... below end (all of them "inner" bins), whole
         vectors only; returns the first bin not done. stream: the outputs are aligned
         on width floats and are written past the caches. */
-    int (*magnitudes) (const AnalysisKernels::BinsJob& job, float innerScale, int k, int end, bool stream) noexcept = nullptr;
+    int (*magnitudes) (const AnalysisBinsJob& job, float innerScale, int k, int end, bool stream) noexcept = nullptr;
 
     /** The same for mode "Enhanced", offsets included. */
-    int (*reassignedBins) (const AnalysisKernels::BinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept = nullptr;
+    int (*reassignedBins) (const AnalysisBinsJob& job, float innerScale, float toHz, int k, int end, bool stream) noexcept = nullptr;
 
     /** PlacementKernel's list from bin j on; returns the first bin not done. The
         widths that mask the last vector do every bin (bin 0 left out where j is 0);

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 
 using vk::nure::BinRowSteps;
 using vk::nure::FrequencyScale;
+using vk::nure::PictureGeometry;
 
 namespace
 {
@@ -34,11 +36,11 @@ const Layout layouts[] = {
 
 constexpr double rate = 48000.0;
 
-/** The bins' centres and the steps for a layout, as the placement makes them. */
+/** The bins' centres and the picture for a layout, as the placement makes them. */
 struct BinSetup
 {
-    BinSetup (const Layout& l, const FrequencyScale::State& state)
-        : bins (l.fftSize / 2 + 1), binHz ((float) (rate / l.fftSize))
+    BinSetup (const Layout& l, std::shared_ptr<const FrequencyScale::State> state)
+        : bins (l.fftSize / 2 + 1), fftSize (l.fftSize), binHz ((float) (rate / l.fftSize))
     {
         const auto nyquist = (float) rate * 0.5f;
         lowHz = l.lowFraction * nyquist;
@@ -47,22 +49,21 @@ struct BinSetup
         for (int j = 0; j < bins; ++j)
             centres.push_back ((float) ((double) j * rate / (double) l.fftSize));
 
-        layout.scale = &state;
-        layout.scaleType = l.scaleType;
-        layout.centres = centres.data();
-        layout.fftSize = l.fftSize;
-        layout.sampleRate = rate;
-        layout.bins = bins;
-        layout.binHz = binHz;
-        layout.lowHz = lowHz;
-        layout.highHz = highHz;
-        layout.lastRow = (float) (l.height - 1);
+        geometry.scale = std::move (state);
+        geometry.scaleType = l.scaleType;
+        geometry.binCentres = centres.data();
+        geometry.binHz = binHz;
+        geometry.lowHz = lowHz;
+        geometry.highHz = highHz;
+        geometry.rows = l.height;
     }
 
-    int bins;
+    void updateSteps (BinRowSteps& steps) const { steps.update (geometry, fftSize, rate, bins); }
+
+    int bins, fftSize;
     float binHz, lowHz = 0.0f, highHz = 0.0f;
     std::vector<float> centres;
-    BinRowSteps::Layout layout;
+    PictureGeometry geometry;
 };
 
 /** Every group marked as taking its rows from steps gives the rule's row for
@@ -72,7 +73,7 @@ struct BinSetup
 int checkStepsAgainstTheRule (const BinSetup& setup, const FrequencyScale::State& state, const BinRowSteps& steps, int scaleType)
 {
     std::mt19937 rng (5);
-    const auto lastRow = setup.layout.lastRow;
+    const auto lastRow = setup.geometry.getLastRow();
     const auto lowest = std::nextafter (-setup.binHz, 0.0f), highest = std::nextafter (setup.binHz, 0.0f);
     const auto* groups = steps.getGroupsWithSteps();
     int withSteps = 0;
@@ -142,9 +143,9 @@ TEST (BinRowSteps, StepsGiveTheRowRuleForEveryFrequencyABinCanHave)
         scale.setRange (l.lowFraction * nyquist, l.highFraction * nyquist);
         const auto state = scale.getState();
 
-        const BinSetup setup (l, *state);
+        const BinSetup setup (l, state);
         BinRowSteps steps;
-        steps.update (setup.layout);
+        setup.updateSteps (steps);
 
         const auto groups = (setup.bins + BinRowSteps::groupSize - 1) / BinRowSteps::groupSize;
         const auto withSteps = checkStepsAgainstTheRule (setup, *state, steps, l.scaleType);
@@ -168,9 +169,9 @@ TEST (BinRowSteps, ACellOfTheTableOutOfOrderSendsItsBinsBackToTheTable)
     const auto cell = 15000; // 15 kHz: one table point per hertz
     std::swap (state.logTable[(size_t) cell], state.logTable[(size_t) cell + 1]);
 
-    const BinSetup setup (l, state);
+    const BinSetup setup (l, std::make_shared<const FrequencyScale::State> (state));
     BinRowSteps steps;
-    steps.update (setup.layout);
+    setup.updateSteps (steps);
 
     const auto group = (int) std::lround (15000.0f / setup.binHz) / BinRowSteps::groupSize;
     EXPECT_EQ (steps.getGroupsWithSteps()[group], 0);
@@ -186,25 +187,25 @@ TEST (BinRowSteps, ALayoutChangeRebuildsTheSteps)
     scale.setRange (0.0f, (float) rate * 0.5f);
     auto state = scale.getState();
 
-    BinSetup setup (l, *state);
+    BinSetup setup (l, state);
     BinRowSteps steps;
-    steps.update (setup.layout);
+    setup.updateSteps (steps);
     const auto before = steps.getBaseRows()[300];
 
     // Half the height: every row halves; a new range: the scale's table changes.
-    setup.layout.lastRow = (float) (l.height / 2 - 1);
-    steps.update (setup.layout);
+    setup.geometry.rows = l.height / 2;
+    setup.updateSteps (steps);
     EXPECT_NE (steps.getBaseRows()[300], before);
     checkStepsAgainstTheRule (setup, *state, steps, l.scaleType);
 
     scale.setRange (1000.0f, 12000.0f);
     state = scale.getState();
-    setup.layout.scale = state.get();
-    setup.layout.lowHz = 1000.0f;
-    setup.layout.highHz = 12000.0f;
+    setup.geometry.scale = state;
+    setup.geometry.lowHz = 1000.0f;
+    setup.geometry.highHz = 12000.0f;
     setup.lowHz = 1000.0f;
     setup.highHz = 12000.0f;
-    steps.update (setup.layout);
+    setup.updateSteps (steps);
     EXPECT_EQ (steps.getBaseRows()[10], -1); // 234 Hz: below the shown range
     checkStepsAgainstTheRule (setup, *state, steps, l.scaleType);
 }

@@ -145,14 +145,14 @@ TEST (ReassignedPlacement, VectorCodeMatchesThePlainRuleOnRandomFrames)
             job.frame.magnitudes = frame.magnitudes.data();
             job.frame.timeOffsets = frame.timeOffsets.data();
             job.frame.frequencyOffsets = frame.frequencyOffsets.data();
-            job.scale = state.get();
-            job.scaleType = c.scaleType;
+            job.geometry.scale = state;
+            job.geometry.scaleType = c.scaleType;
             job.levels = &levels;
-            job.binCentres = centres.data();
-            job.binHz = (float) (rate / c.fftSize);
-            job.lowHz = lowHz;
-            job.highHz = highHz;
-            job.height = c.height;
+            job.geometry.binCentres = centres.data();
+            job.geometry.binHz = (float) (rate / c.fftSize);
+            job.geometry.lowHz = lowHz;
+            job.geometry.highHz = highHz;
+            job.geometry.rows = c.height;
 
             twin.advance (count, c.height);
             twin.placeScalar (job);
@@ -296,14 +296,14 @@ TEST (ReassignedPlacement, EveryImplementationMatchesThePlainRuleOnRowAndLevelSt
         job.frame.hopSize = c.hop;
         job.frame.sampleRate = rate;
         job.frame.enhanced = true;
-        job.scale = state.get();
-        job.scaleType = c.scaleType;
+        job.geometry.scale = state;
+        job.geometry.scaleType = c.scaleType;
         job.levels = &levels;
-        job.binCentres = centres.data();
-        job.binHz = binHz;
-        job.lowHz = lowHz;
-        job.highHz = highHz;
-        job.height = c.height;
+        job.geometry.binCentres = centres.data();
+        job.geometry.binHz = binHz;
+        job.geometry.lowHz = lowHz;
+        job.geometry.highHz = highHz;
+        job.geometry.rows = c.height;
 
         const auto placeEverywhere = [&] (const std::vector<float>& m, const std::vector<float>& t, const std::vector<float>& o, int f) {
             job.frame.magnitudes = m.data();
