@@ -26,6 +26,7 @@ using vk::test::HostedFormat;
 using vk::test::HostedPlugin;
 using vk::test::pumpMessagesFor;
 using vk::test::pumpMessagesUntil;
+using vk::test::HostedState::describeDifferences;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
@@ -33,47 +34,14 @@ constexpr int blockSize = 512;
 // Generous: the host tests share a loaded machine with other builds.
 constexpr int settleTimeoutMs = 10000;
 
-/** A value for every parameter that is none's default, with decimals where the parameter has
-    them, in each parameter's own range; "freeze" stays off (the plug-in keeps its own on a
-    restore). The host's normalised value follows from each parameter's range. */
-const std::map<juce::String, double> chosenValues {
-    { "mode", 0.0 },
-    { "fftSize", 4.0 },
-    { "hiDPI", 1.0 },
-    { "freeze", 0.0 },
-    { "drawMode", 1.0 },
-    { "floor", -60.5 },
-    { "ceiling", -12.25 },
-    { "minFreq", 2.5 },
-    { "maxFreq", 87.5 },
-    { "speed", 33.75 },
-    { "ruler", 1.0 },
-    { "freqScale", 0.0 },
-    { "colourMap", 19.0 },
-};
+/** The values the tests give the plug-in (decimals where a parameter has them). */
+const auto& chosenValues = vk::test::HostedState::nonDefaultValues();
 
 /** The parameter values of a host state (in each parameter's own range), by id. */
 std::map<juce::String, double> parameterValuesIn (HostedFormat format, const juce::MemoryBlock& hostState)
 {
     auto xml = vk::test::HostedState::readPluginXml (format, hostState);
     return xml != nullptr ? vk::test::HostedState::readParameterValues (*xml) : std::map<juce::String, double>();
-}
-
-/** The parameters whose values differ from the expected ones (relative 1e-6 for the float
-    ranges, which the host carries in single precision), one a line; empty when all agree. */
-std::string describeDifferences (const std::map<juce::String, double>& expected, const std::map<juce::String, double>& actual)
-{
-    std::string differences;
-    for (const auto& [id, value] : expected)
-    {
-        const auto found = actual.find (id);
-        if (found == actual.end())
-            differences += id.toStdString() + ": missing\n";
-        else if (std::abs (found->second - value) > 1.0e-6 * std::max (1.0, std::abs (value)))
-            differences += id.toStdString() + ": " + juce::String (found->second, 8).toStdString() + " instead of "
-                           + juce::String (value, 8).toStdString() + "\n";
-    }
-    return differences;
 }
 
 /** The smallest rectangle holding every pixel that differs between two grabs of one size;
@@ -239,15 +207,7 @@ TEST_P (CommaLocaleHostTest, AStateTheHostSavedComesBackWhole)
 TEST_P (CommaLocaleHostTest, APresetChosenInTheWindowLoads)
 {
     // A preset in the user's folder, as the plug-in writes one.
-    juce::XmlElement preset ("Nure");
-    preset.setAttribute ("version", "1.1.0");
-    auto* params = preset.createNewChildElement ("PARAMS");
-    for (const auto& [id, value] : chosenValues)
-    {
-        auto* param = params->createNewChildElement ("PARAM");
-        param->setAttribute ("id", id);
-        param->setAttribute ("value", value);
-    }
+    const auto preset = vk::test::HostedState::makePluginXml (chosenValues);
     const auto presetsFolder = vk::test::getTestHome().getChildFile ("config/Vaskor/Nure/presets");
     ASSERT_TRUE (presetsFolder.createDirectory());
     const auto presetFile = presetsFolder.getChildFile ("Decimals.vkpreset");
