@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace
@@ -48,15 +49,18 @@ std::map<juce::String, double> parameterValuesIn (HostedFormat format, const juc
     empty when none does. */
 juce::Rectangle<int> changedArea (const juce::Image& before, const juce::Image& after)
 {
-    if (! before.isValid() || before.getBounds() != after.getBounds())
+    if (! before.isValid() || before.getBounds() != after.getBounds() || before.getFormat() != after.getFormat())
         return {};
 
+    const juce::Image::BitmapData a (before, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (after, juce::Image::BitmapData::readOnly);
     int left = before.getWidth(), top = before.getHeight(), right = 0, bottom = 0;
+
     for (int y = 0; y < before.getHeight(); ++y)
     {
         for (int x = 0; x < before.getWidth(); ++x)
         {
-            if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+            if (std::memcmp (a.getPixelPointer (x, y), b.getPixelPointer (x, y), (size_t) a.pixelStride) != 0)
             {
                 left = std::min (left, x);
                 right = std::max (right, x + 1);
@@ -65,6 +69,7 @@ juce::Rectangle<int> changedArea (const juce::Image& before, const juce::Image& 
             }
         }
     }
+
     return right > left ? juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom) : juce::Rectangle<int>();
 }
 
