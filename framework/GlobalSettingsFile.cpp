@@ -1,6 +1,7 @@
 #include "framework/GlobalSettingsFile.h"
 
 #include "framework/platform/PlatformFolders.h"
+#include "framework/platform/PlatformLinks.h"
 
 #include <cstdio>
 
@@ -31,6 +32,17 @@ juce::File GlobalSettingsFile::getLocation()
         .getChildFile (options.applicationName + "." + options.filenameSuffix);
 }
 
+std::optional<juce::StringPairArray> GlobalSettingsFile::read (const juce::File& file)
+{
+    // A reader of its own: it never saves, since nothing is set in it.
+    juce::PropertiesFile reader (file, getOptions());
+
+    if (! reader.isValidFile())
+        return std::nullopt;
+
+    return reader.getAllProperties();
+}
+
 juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray& properties)
 {
     // The same document juce::PropertiesFile writes, so that either can read the other's file.
@@ -52,14 +64,18 @@ juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray
     return document.toString();
 }
 
-bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& destination)
+namespace
 {
+/** Replaces file (for a link, the file it leads to) with the bytes so that a failure at any
+    point leaves the previous file untouched; see GlobalSettingsFile::write. */
+bool replaceFileSafely (const juce::File& file, const void* bytes, size_t numBytes)
+{
+    // A file that is a link stays one: the file it leads to is replaced.
+    const auto destination = PlatformLinks::getWriteTarget (file);
+
     if (destination == juce::File() || destination.isDirectory()
         || ! destination.getParentDirectory().createDirectory())
         return false;
-
-    const auto text = createDocumentText (properties);
-    const auto numBytes = text.getNumBytesAsUTF8();
 
     // Deletes the temporary file again on every road out, unless it was renamed away.
     juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
@@ -67,7 +83,7 @@ bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const j
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (text.toRawUTF8(), numBytes))
+        if (! out.openedOk() || ! out.write (bytes, numBytes))
             return false;
 
         out.flush(); // also syncs the file to the disk
@@ -89,5 +105,27 @@ bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const j
                         destination.getFullPathName().toRawUTF8())
            == 0;
 #endif
+}
+} // namespace
+
+bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
+{
+    const auto text = createDocumentText (properties);
+    return replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::File GlobalSettingsFile::getDamagedCopyLocation (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".damaged");
+}
+
+bool GlobalSettingsFile::keepDamagedCopy (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    juce::MemoryBlock content;
+    return file.loadFileAsData (content) && content.getSize() > 0
+           && replaceFileSafely (getDamagedCopyLocation (file), content.getData(), content.getSize());
 }
 } // namespace vk::pluginCore

@@ -10,9 +10,11 @@ namespace vk::pluginCore
 /** A handle to the per-user settings tree that all plug-in instances of the module share.
 
     The first handle in the process opens the store and reads the settings file; further
-    handles (and copies) share the same in-memory tree; when the last handle goes, the tree is
-    written back to the file. Nothing is written while handles exist, and changes made to the
-    file by another process while the store is open are not seen until the store is reopened.
+    handles (and copies) share the same in-memory tree; when the last handle goes, the settings
+    this store changed are written to the file. Nothing is written while handles exist, and
+    changes made to the file by another process (or by the other build of the plug-in in this
+    one, whose module has a store of its own) while the store is open are not seen until the
+    store is reopened; they are not undone by its closing either.
 
     Keys and defaults: see GlobalSettingsIDs. The file: see GlobalSettingsFile.
 */
@@ -27,14 +29,19 @@ public:
             "settings"; nothing fails. */
         InnerData();
 
-        /** Writes the tree back under the "settings" key, keeping every other key as the
-            file holds it at this moment, and replacing the file in one step. A file that
-            cannot be written is left as it was; the changes are then lost, silently.
+        /** Writes what this store changed (set, changed or removed settings, compared with
+            treeAsOpened) over the settings tree the file holds at this moment, keeping every
+            other setting and every other key as the file has them, and replaces the file in
+            one step. When the file holds no readable tree now (missing, damaged), the whole
+            tree is written; a damaged file is first kept beside it
+            (GlobalSettingsFile::keepDamagedCopy), and left as it is when that fails. A file
+            that cannot be written is left as it was; the changes are then lost, silently.
             Runs on whichever thread releases the last handle (normally the message thread). */
         ~InnerData();
 
         juce::PropertiesFile propertiesFile;
         juce::ValueTree tree;
+        juce::ValueTree treeAsOpened; ///< a copy of tree as the file gave it
 
         JUCE_DECLARE_NON_COPYABLE (InnerData)
     };

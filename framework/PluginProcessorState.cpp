@@ -168,13 +168,12 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
             if (auto* parameter = apvts.getParameter (id))
                 lockedValues.emplace_back (parameter, apvts.getRawParameterValue (id)->load());
 
-        // The new tree holds exactly this processor's parameters, in the live order: a value
-        // from the element (made a legal value of the parameter's range), or the current
-        // value for a parameter the element lacks (a preset or state from before it existed),
-        // as JUCE's replaceState keeps it. Unknown entries are dropped. Legal values matter:
-        // JUCE leaves a tree value that the parameter rounds to its current value (0.3 for a
-        // switch that is off) in the tree, and the next saved state would then disagree with
-        // the parameter.
+        // The new tree holds this processor's parameters, in the live order: a value from the
+        // element (made a legal value of the parameter's range), or the current value for a
+        // parameter the element lacks (a preset or state from before it existed), as JUCE's
+        // replaceState keeps it. Legal values matter: JUCE leaves a tree value that the
+        // parameter rounds to its current value (0.3 for a switch that is off) in the tree, and
+        // the next saved state would then disagree with the parameter.
         auto newState = apvts.copyState();
         for (auto child : newState)
         {
@@ -191,6 +190,22 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
                 child.setProperty (paramValueAttribute, value, nullptr);
             }
         }
+
+        // Entries of parameters this version does not have (a newer version's) follow as they
+        // came, so that the next state or preset saved carries them on to a version that
+        // knows them. Those of an earlier restore go: the element decides them anew.
+        const auto isUnknownParam = [this] (const juce::String& tag, const juce::String& id) {
+            return tag == "PARAM" && apvts.getParameter (id) == nullptr;
+        };
+
+        for (int i = newState.getNumChildren(); --i >= 0;)
+            if (const auto child = newState.getChild (i);
+                isUnknownParam (child.getType().toString(), child.getProperty (paramIdAttribute).toString()))
+                newState.removeChild (i, nullptr);
+
+        for (auto* child : params->getChildIterator())
+            if (isUnknownParam (child->getTagName(), child->getStringAttribute (paramIdAttribute)))
+                newState.appendChild (juce::ValueTree::fromXml (*child), nullptr);
 
         apvts.replaceState (newState);
 
@@ -260,12 +275,12 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     const auto* lastPreset = xml->getChildByName ("lastPreset");
 
-    // Only a file inside one of the preset folders may become the current preset: a later
-    // "save" writes to it. Anything else leaves the current preset as it is.
+    // Only a preset file inside one of the preset folders may become the current preset: a
+    // later "save" writes to it. Anything else leaves the current preset as it is.
     bool keptAnotherPreset = false;
     if (lastPreset != nullptr)
     {
-        const auto file = PresetLocation::resolve (presetsManager.getPresetRoots(),
+        const auto file = PresetLocation::resolve (presetsManager,
                                                    lastPreset->getStringAttribute ("root"),
                                                    lastPreset->getStringAttribute ("path"));
         if (file != juce::File())

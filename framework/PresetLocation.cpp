@@ -43,9 +43,11 @@ juce::String PresetLocation::getRootName (int index)
     return {};
 }
 
-juce::File PresetLocation::resolve (const std::array<juce::File, 3>& roots, const juce::String& rootName,
+juce::File PresetLocation::resolve (const PresetsManager& manager, const juce::String& rootName,
                                     const juce::String& relativePath)
 {
+    const auto roots = manager.getPresetRoots();
+
     int index = none;
     for (int i = factory; i <= designer; ++i)
         if (rootName == getRootName (i))
@@ -65,7 +67,8 @@ juce::File PresetLocation::resolve (const std::array<juce::File, 3>& roots, cons
         return {};
 
     const auto candidate = root.getChildFile (path);
-    if (! candidate.isAChildOf (root))
+    const auto& extension = manager.getFolders().presetExtension;
+    if (! candidate.isAChildOf (root) || extension.isEmpty() || ! candidate.hasFileExtension (extension))
         return {};
 
     return candidate;

@@ -29,10 +29,11 @@ struct PresetLocation
     /** Sets "root" (when a folder holds the file) and always "path". */
     void writeToXml (juce::XmlElement& xml) const;
 
-    /** The preset file that a "root"/"path" pair names, or an empty File when the pair names
-        no file strictly inside one of the roots: an unknown or missing root, an empty path,
-        an absolute path or one that climbs out of its root with "..". */
-    static juce::File resolve (const std::array<juce::File, 3>& roots, const juce::String& rootName,
+    /** The preset file that a "root"/"path" pair names among the manager's preset folders, or
+        an empty File when the pair names no preset file strictly inside one of them: an unknown
+        or missing root, an empty path, an absolute path or one that climbs out of its root
+        with "..", a name without the preset extension (a later "Save" writes over the file). */
+    static juce::File resolve (const PresetsManager& manager, const juce::String& rootName,
                                const juce::String& relativePath);
 
     /** "FACTORY", "USER" or "DESIGNER"; empty for none. */

@@ -9,6 +9,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
 #include "framework/gui/FileChooserLaunch.h"
+#include "framework/platform/PlatformLinks.h"
 
 #include <filesystem>
 #include <set>
@@ -146,8 +147,13 @@ bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadA
     if (presetFile == juce::File() || presetFile.isDirectory())
         return false;
 
+    // A shortcut stays a shortcut: the preset it leads to is written.
+    const auto target = PlatformLinks::getWriteTarget (presetFile);
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
     auto xml = processor.createStateXml (false);
-    if (xml == nullptr || ! xml->writeTo (presetFile))
+    if (xml == nullptr || ! xml->writeTo (target))
         return false; // the old file, the current preset and the mark are left as they were
 
     currentPreset = presetFile;
@@ -188,7 +194,8 @@ bool PresetsManager::canWritePresetFile (const juce::File& file)
 {
     // Not juce::File::hasWriteAccess: it says yes to root for every file.
     const auto writable = [] (const juce::File& f) { return ::access (f.getFullPathName().toRawUTF8(), W_OK) == 0; };
-    return file.existsAsFile() && writable (file) && writable (file.getParentDirectory());
+    const auto target = PlatformLinks::getWriteTarget (file);
+    return file.existsAsFile() && target != juce::File() && writable (target) && writable (target.getParentDirectory());
 }
 
 juce::File PresetsManager::getFileToWriteFor (const juce::File& chosenFile) const

@@ -71,7 +71,8 @@ public:
     bool loadPreset (const juce::File& presetFile);
 
     /** Message thread. Writes the processor's reduced state to the file (through a temporary
-        file, so a failed write leaves the old content). On success the file becomes the
+        file, so a failed write leaves the old content; for a shortcut, to the file it leads
+        to, see PlatformLinks::getWriteTarget, and one that leads nowhere fails). On success the file becomes the
         current preset and, with reloadAfterwards, is loaded again; otherwise the dirty
         mark is cleared. On failure nothing changes (current preset, dirty mark, processor)
         and false is returned. */
@@ -112,9 +113,10 @@ public:
     std::function<void (const juce::File& existingFile, std::function<void (bool replace)> answer)> askToReplace;
 
     /** Any thread: whether a preset could be written over this file: it exists as a file, and
-        both it and its folder (which takes the temporary file a save goes through) accept writes
-        for this process (asked of the system itself, so an immutable file or a read-only file
-        system counts for root too). */
+        both the file a save writes (for a shortcut, the preset it leads to) and that file's
+        folder (which takes the temporary file a save goes through) accept writes for this
+        process (asked of the system itself, so an immutable file or a read-only file system
+        counts for root too). */
     static bool canWritePresetFile (const juce::File& file);
 
     /** Any thread: a non-hidden, existing file (not a folder) with the preset extension. */

@@ -116,7 +116,17 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
     if (! file.loadFileAsData (content) || content.getSize() > (size_t) std::numeric_limits<int>::max())
         return nullptr;
 
-    return parseUtf8Safely (static_cast<const char*> (content.getData()), (int) content.getSize());
+    // A UTF-8 byte-order mark, which some editors put first, is no part of the text (JUCE's own
+    // file reading drops it too).
+    const auto* bytes = static_cast<const char*> (content.getData());
+    auto numBytes = (int) content.getSize();
+    if (numBytes >= 3 && std::memcmp (bytes, "\xef\xbb\xbf", 3) == 0)
+    {
+        bytes += 3;
+        numBytes -= 3;
+    }
+
+    return parseUtf8Safely (bytes, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFromBinarySafely (const void* data, int sizeInBytes)

@@ -15,8 +15,8 @@ inline constexpr int maximumStateXmlDepth = 64;
     elements deeper than maximumStateXmlDepth. */
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 
-/** Any thread. Reads and parses a whole UTF-8 file the same way; null when it cannot be
-    read or is not valid UTF-8. */
+/** Any thread. Reads and parses a whole UTF-8 file the same way (a leading byte-order mark
+    is skipped); null when it cannot be read or is not valid UTF-8. */
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file);
 
 /** Any thread. The same check as AudioProcessor::getXmlFromBinary, then parseXmlSafely:

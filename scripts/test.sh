@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Command 2: build and run every test. Installs missing Debian packages, checks the formatting
-# of the sources (scripts/check-format.sh: stops here on a difference), then:
+# Command 2: build and run every test. Installs missing Debian packages, checks that no tracked
+# file holds an unresolved merge conflict (scripts/check-conflict-markers.sh), the formatting
+# of the sources (scripts/check-format.sh) and the layer rule (scripts/check-layers.py); each
+# stops here on a finding. Then:
 #  1. a release build of every deliverable and tool (VST3, LV2, Standalone, render tool,
 #     benchmarks, which are built but not run) and every test program, and runs all tests
 #     (when there is no display, under Xvfb servers of its own: one per parallel job);
@@ -13,7 +15,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/packages.sh
+# Conflict markers: first that the check finds each kind, then the tree itself.
+bash scripts/check-conflict-markers.sh --self-test
+bash scripts/check-conflict-markers.sh
 bash scripts/check-format.sh
+# The layer rule (framework <- engine <- processor <- editor <- plugin) as a check: first that the
+# check catches every kind of wrong include, then the tree itself.
+python3 scripts/check-layers.py --self-test
+python3 scripts/check-layers.py
 
 jobs=$(nproc)
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}

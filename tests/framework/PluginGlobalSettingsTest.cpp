@@ -56,6 +56,8 @@ protected:
         return {};
     }
 
+    juce::File damagedCopy() const { return settingsFile().getSiblingFile ("Nure.settings.damaged"); }
+
     juce::Array<juce::File> filesInSettingsFolder() const
     {
         return settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
@@ -175,7 +177,7 @@ TEST_F (PluginGlobalSettingsTest, UnknownKeysSurviveTheRewrite)
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::lastVersionCheck).toString(), "1700000000000");
 }
 
-TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndTheLastTreeWins)
+TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndThisStoresChangeWins)
 {
     writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
 
@@ -194,6 +196,91 @@ TEST_F (PluginGlobalSettingsTest, KeysAnotherProcessWroteMeanwhileSurviveAndTheL
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "300");
 }
 
+// A settings file kept elsewhere (with the user's other configuration files) and a symbolic
+// link in its place: the store reads and writes the file the link leads to, and the link stays.
+TEST_F (PluginGlobalSettingsTest, ASettingsFileThatIsALinkIsWrittenWhereTheLinkLeads)
+{
+    const auto kept = configHome.getChildFile ("dotfiles/nure.settings");
+    kept.getParentDirectory().createDirectory();
+    juce::StringPairArray keys;
+    keys.set ("settings", juce::ValueTree ("settings", { { "defaultWidth", "100" } }).createXml()->toString());
+    ASSERT_TRUE (kept.replaceWithText (GlobalSettingsFile::createDocumentText (keys)));
+
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (juce::File::createSymbolicLink (settingsFile(), "../../dotfiles/nure.settings", false));
+
+    const auto closeWithWidth = [] (const char* width) {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, width, nullptr);
+    };
+
+    {
+        PluginGlobalSettings settings;
+        EXPECT_EQ (settings.getTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "100");
+    }
+
+    closeWithWidth ("300");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "300");
+    EXPECT_TRUE (kept.loadFileAsString().contains ("defaultWidth=\"300\""));
+
+    // The file the link leads to is gone: it is written again there.
+    ASSERT_TRUE (kept.deleteFile());
+    closeWithWidth ("400");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_TRUE (kept.loadFileAsString().contains ("defaultWidth=\"400\""));
+
+    // A link into a folder that is not there (a drive not mounted): nothing is written, no
+    // folder made, and the link is left as the user made it.
+    ASSERT_TRUE (settingsFile().deleteFile());
+    ASSERT_TRUE (juce::File::createSymbolicLink (settingsFile(), "../../unmounted/nure.settings", false));
+    closeWithWidth ("500");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (settingsFile().getNativeLinkedTarget(), "../../unmounted/nure.settings");
+    EXPECT_FALSE (configHome.getChildFile ("unmounted").exists());
+}
+
+// Two stores open on one file, as two hosts have, or the VST3 and the LV2 build in one host
+// (each module keeps its own): one changes settings and closes, then the other closes. Each
+// close writes what its own store changed over what the file holds by then; what it did not
+// change stays as the file has it, a setting it removed included.
+TEST_F (PluginGlobalSettingsTest, AClosingStoreWritesItsOwnChangesOverWhatTheFileHoldsThen)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "preferedMap", "3" }, { "defaultWidth", "800" }, { "defaultHeight", "600" }, { "lastExportFile", "/tmp/old.png" } }));
+
+    std::optional<PluginGlobalSettings::InnerData> first (std::in_place), second (std::in_place);
+
+    first->tree.setProperty ("preferedMap", "7", nullptr);
+    first->tree.removeProperty ("lastExportFile", nullptr);
+    first->tree.setProperty ("latestCleanViewBounds", "0 0 900 500", nullptr);
+    first.reset();
+
+    // The second changed one setting of its own, and set another to the value it read.
+    second->tree.setProperty ("defaultWidth", "1000", nullptr);
+    second->tree.setProperty ("defaultHeight", 600, nullptr);
+    second.reset();
+
+    const auto stored = readStoredTree();
+    EXPECT_EQ (stored.getProperty ("preferedMap").toString(), "7") << "the first store's choice";
+    EXPECT_FALSE (stored.hasProperty ("lastExportFile")) << "removed by the first store";
+    EXPECT_EQ (stored.getProperty ("latestCleanViewBounds").toString(), "0 0 900 500");
+    EXPECT_EQ (stored.getProperty ("defaultWidth").toString(), "1000") << "the second store's own change";
+    EXPECT_EQ (stored.getProperty ("defaultHeight").toString(), "600");
+    EXPECT_EQ (stored.getNumProperties(), 4);
+
+    // A first run of two at once: the store that closes last adds its settings to the file the
+    // other one made.
+    ASSERT_TRUE (settingsFile().deleteFile());
+    first.emplace();
+    second.emplace();
+    first->tree.setProperty ("preferedMap", "5", nullptr);
+    second->tree.setProperty ("checkForUpdates", "0", nullptr);
+    first.reset();
+    second.reset();
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "5");
+    EXPECT_EQ (readStoredTree().getProperty ("checkForUpdates").toString(), "0");
+}
+
 TEST_F (PluginGlobalSettingsTest, AStoredTreeWithAnotherTagIsUsedAsItIs)
 {
     writeSettingsFile (juce::ValueTree ("somethingElse", { { "defaultWidth", "640" } }));
@@ -209,6 +296,9 @@ struct BadFileCase
 {
     const char* name;
     std::optional<std::string> content; // nullopt: no file at all
+    bool keptAsDamaged = false;         // a damaged file, kept beside the new one
+
+    friend void PrintTo (const BadFileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PluginGlobalSettingsBadFileTest : public PluginGlobalSettingsTest,
@@ -223,6 +313,9 @@ TEST_P (PluginGlobalSettingsBadFileTest, StartsEmptyAndIsReplacedBySoundFile)
     if (badFile.content.has_value())
         writeSettingsFile (juce::String::fromUTF8 (badFile.content->data(), (int) badFile.content->size()));
 
+    juce::MemoryBlock bytesBefore;
+    settingsFile().loadFileAsData (bytesBefore);
+
     {
         PluginGlobalSettings settings;
         EXPECT_EQ (settings.getTree().getType(), GlobalSettingsIDs::settings);
@@ -234,18 +327,78 @@ TEST_P (PluginGlobalSettingsBadFileTest, StartsEmptyAndIsReplacedBySoundFile)
     }
 
     EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), "900");
+
+    // What the user had there is kept, once, beside the new file, under a name that says why.
+    const auto copy = damagedCopy();
+    if (badFile.keptAsDamaged)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (copy.loadFileAsData (kept)) << copy.getFullPathName();
+        EXPECT_EQ (kept, bytesBefore);
+        EXPECT_EQ (filesInSettingsFolder().size(), 2);
+    }
+    else
+    {
+        EXPECT_FALSE (copy.exists()) << "nothing of the user's to keep";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Files, PluginGlobalSettingsBadFileTest,
     testing::Values (BadFileCase { "Missing", std::nullopt },
                      BadFileCase { "Empty", std::string() },
-                     BadFileCase { "TruncatedXml", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n    <settings defaultWi" },
-                     BadFileCase { "NotText", std::string ("\x01\x02\xff\xfe garbage \x7f", 14) },
-                     BadFileCase { "OtherRootElement", "<?xml version=\"1.0\"?><SOMETHING><VALUE name=\"settings\" val=\"x\"/></SOMETHING>" },
-                     BadFileCase { "SettingsValueNotXml", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml at all\"/></PROPERTIES>" },
+                     BadFileCase { "TruncatedXml", "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n    <settings defaultWi", true },
+                     BadFileCase { "NotText", std::string ("\x01\x02\xff\xfe garbage \x7f", 14), true },
+                     BadFileCase { "OtherRootElement", "<?xml version=\"1.0\"?><SOMETHING><VALUE name=\"settings\" val=\"x\"/></SOMETHING>", true },
+                     BadFileCase { "SettingsValueNotXml", "<PROPERTIES><VALUE name=\"settings\" val=\"not xml at all\"/></PROPERTIES>", true },
                      BadFileCase { "SettingsValueEmpty", "<PROPERTIES><VALUE name=\"settings\" val=\"\"/></PROPERTIES>" }),
     [] (const testing::TestParamInfo<BadFileCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// One copy only: a file found damaged later replaces the copy of the earlier one. Two stores
+// open on one damaged file keep it once: the second finds the first one's sound file.
+TEST_F (PluginGlobalSettingsTest, OneDamagedCopyTheLatest)
+{
+    const juce::String first ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
+    writeSettingsFile (first);
+
+    {
+        std::optional<PluginGlobalSettings::InnerData> a (std::in_place), b (std::in_place);
+        a->tree.setProperty ("preferedMap", "9", nullptr);
+        b->tree.setProperty ("defaultWidth", "900", nullptr);
+        a.reset();
+        b.reset();
+    }
+
+    EXPECT_EQ (damagedCopy().loadFileAsString(), first);
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "9");
+    EXPECT_EQ (readStoredTree().getProperty ("defaultWidth").toString(), "900");
+
+    const juce::String second ("<PROPERTIES><VALUE name=\"settings\"><settings defaultWidth=\"1200\" de");
+    writeSettingsFile (second);
+    {
+        PluginGlobalSettings settings;
+    }
+
+    EXPECT_EQ (damagedCopy().loadFileAsString(), second);
+    EXPECT_EQ (filesInSettingsFolder().size(), 2) << "the settings file and one copy";
+}
+
+// A damaged file is never replaced without its copy: when the copy cannot be made, the file
+// stays as it is (this session's changes are lost, as with any write that fails).
+TEST_F (PluginGlobalSettingsTest, ADamagedFileWhoseCopyCannotBeMadeIsLeftAsItIs)
+{
+    const juce::String damaged ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
+    writeSettingsFile (damaged);
+    ASSERT_TRUE (damagedCopy().createDirectory()); // nothing can be written under that name
+
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
+    EXPECT_TRUE (damagedCopy().isDirectory());
+}
 
 TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesSilently)
 {

@@ -289,6 +289,11 @@ struct LastPresetCase
     const char* root;
     const char* path;
     const char* expectedBelowFolders; // null: the current preset is left as it was
+
+    friend void PrintTo (const LastPresetCase& c, std::ostream* os)
+    {
+        *os << (c.root != nullptr ? c.root : "(no root)") << " \"" << c.path << "\"";
+    }
 };
 
 class LastPresetPaths : public PluginState, public ::testing::WithParamInterface<LastPresetCase>
@@ -300,6 +305,12 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     const auto& c = GetParam();
     const auto before = juce::File (folders.factoryPresetsFolder).getChildFile ("Before.vkpreset");
     target.presetsManager.setCurrentPresetFile (before);
+
+    // Files that the state may name, inside the preset folders: only a preset file may become
+    // current, since "Save" writes over it.
+    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
+    for (const auto* existing : { "user/notes.txt", "user/sub/My.vkpreset.bak", "designer/d/e/B.vkpreset" })
+        ASSERT_TRUE (base.getChildFile (existing).create().wasOk()) << existing;
 
     auto xml = juce::parseXML (blobText (source.saveState()));
     auto* lastPreset = xml->getChildByName ("lastPreset");
@@ -313,7 +324,6 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
 
     target.restoreState (blob);
 
-    const auto base = juce::File (folders.userPresetsFolder).getParentDirectory();
     const auto expected = c.expectedBelowFolders != nullptr ? base.getChildFile (c.expectedBelowFolders) : before;
     EXPECT_EQ (target.presetsManager.getCurrentPresetFile(), expected);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f) << "the rest of the state still applies";
@@ -323,7 +333,7 @@ TEST_P (LastPresetPaths, OnlyFilesInsideThePresetFoldersBecomeCurrent)
     EXPECT_EQ (target.presetsManager.isDirty(), c.expectedBelowFolders == nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" }, LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" }, LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" }, LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" }, LastPresetCase { "USER", "../../../../etc/passwd", nullptr }, LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr }, LastPresetCase { "USER", "/etc/passwd", nullptr }, LastPresetCase { "USER", "~/.bashrc", nullptr }, LastPresetCase { "USER", "", nullptr }, LastPresetCase { "USER", "..", nullptr }, LastPresetCase { "user", "A.vkpreset", nullptr }, LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr }, LastPresetCase { nullptr, "A.vkpreset", nullptr }));
+INSTANTIATE_TEST_SUITE_P (, LastPresetPaths, ::testing::Values (LastPresetCase { "USER", "sub/My.vkpreset", "user/sub/My.vkpreset" }, LastPresetCase { "FACTORY", "A.vkpreset", "factory/A.vkpreset" }, LastPresetCase { "DESIGNER", "d/e/B.vkpreset", "designer/d/e/B.vkpreset" }, LastPresetCase { "USER", "sub\\Win.vkpreset", "user/sub/Win.vkpreset" }, LastPresetCase { "USER", "../../../../etc/passwd", nullptr }, LastPresetCase { "USER", "sub/../../factory/A.vkpreset", nullptr }, LastPresetCase { "USER", "/etc/passwd", nullptr }, LastPresetCase { "USER", "~/.bashrc", nullptr }, LastPresetCase { "USER", "", nullptr }, LastPresetCase { "USER", "..", nullptr }, LastPresetCase { "user", "A.vkpreset", nullptr }, LastPresetCase { "ELSEWHERE", "A.vkpreset", nullptr }, LastPresetCase { nullptr, "A.vkpreset", nullptr }, LastPresetCase { "USER", "notes.txt", nullptr }, LastPresetCase { "USER", "sub/My.vkpreset.bak", nullptr }, LastPresetCase { "DESIGNER", "d", nullptr }, LastPresetCase { "FACTORY", "Shout.VKPRESET", "factory/Shout.VKPRESET" }));
 
 //==============================================================================
 // Bad host data: each blob either applies in full or changes nothing at all.
@@ -432,7 +442,8 @@ TEST_F (PluginState, MissingParameterKeepsItsCurrentValue)
     EXPECT_FLOAT_EQ (target.getParameter ("colourMap"), 99.0f);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
     const auto saved = blobText (target.saveState());
-    EXPECT_FALSE (saved.contains ("someOtherParameter"));
+    EXPECT_TRUE (saved.contains ("<PARAM id=\"someOtherParameter\" value=\"42.0\"/>")) << "kept for the version that knows it\n"
+                                                                                       << saved;
     EXPECT_TRUE (saved.contains ("<PARAM id=\"colourMap\" value=\"99.0\"/>")) << saved;
 
     // The same for a preset.
@@ -443,6 +454,64 @@ TEST_F (PluginState, MissingParameterKeepsItsCurrentValue)
     target.setStateFromXml (*preset, false);
     EXPECT_FLOAT_EQ (target.getParameter ("speed"), 12.5f);
     EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+}
+
+namespace
+{
+/** The "PARAM" children of a saved state or preset element, in order, as single-line texts. */
+juce::StringArray paramTexts (const juce::XmlElement& element)
+{
+    juce::StringArray texts;
+    if (const auto* params = element.getChildByName ("PARAMS"))
+        for (const auto* param : params->getChildIterator())
+            texts.add (param->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    return texts;
+}
+} // namespace
+
+// A project or preset saved by a newer version holds parameters this version does not have.
+// They come back out exactly as they went in, after this version's own, so that the newer
+// version finds its values again; the next state or preset applied decides them anew.
+TEST_F (PluginState, ParametersOfANewerVersionAreSavedAgainAsTheyCame)
+{
+    const juce::String unknown[] = { "<PARAM id=\"tilt\" value=\"3.5\"/>",
+                                     "<PARAM id=\"newMode\" value=\"2\" unit=\"steps\"><Curve points=\"4\"/></PARAM>",
+                                     "<PARAM id=\"tilt\" value=\"4.5\"/>" };
+    const auto newer = editedText (source.saveState(), "<PARAMS>", "<PARAMS>" + unknown[0] + unknown[1]);
+    const auto newerState = editedText (newer, "</PARAMS>", unknown[2] + "</PARAMS>");
+
+    target.setParameter ("freeze", 0.0f); // locked: keeps its own value
+    target.restoreState (newerState);
+    EXPECT_FLOAT_EQ (target.getParameter ("floor"), -60.0f);
+    EXPECT_FLOAT_EQ (target.getParameter ("freeze"), 0.0f);
+
+    const auto saved = juce::parseXML (blobText (target.saveState()));
+    ASSERT_NE (saved, nullptr);
+    const auto texts = paramTexts (*saved);
+    ASSERT_EQ (texts.size(), 9) << texts.joinIntoString ("\n");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NE (target.apvts.getParameter (juce::parseXML (texts[i])->getStringAttribute ("id")), nullptr)
+            << "this version's own come first: " << texts[i];
+    EXPECT_EQ (texts[6], unknown[0]);
+    EXPECT_EQ (texts[7], unknown[1]);
+    EXPECT_EQ (texts[8], unknown[2]);
+
+    // Again and again: a state this version wrote with them reads back to the same bytes.
+    StateTestProcessor again { folders };
+    again.restoreState (target.saveState());
+    EXPECT_EQ (again.saveState(), target.saveState());
+
+    // A preset keeps them the same way.
+    auto preset = source.createStateXml (false);
+    preset->getChildByName ("PARAMS")->addChildElement (juce::parseXML (unknown[0]).release());
+    target.setStateFromXml (*preset, false);
+    const auto presetTexts = paramTexts (*target.createStateXml (false));
+    EXPECT_EQ (presetTexts.size(), 7);
+    EXPECT_EQ (presetTexts[6], unknown[0]);
+
+    // A state without them leaves none behind: what was restored last decides.
+    target.restoreState (source.saveState());
+    EXPECT_FALSE (blobText (target.saveState()).contains ("tilt"));
 }
 
 // What a host state lacks stays as it is; the rest is applied.

@@ -1,6 +1,7 @@
 #include "framework/PresetLocation.h"
 #include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/support/UnwritableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,25 @@ TEST_F (PresetsManagerTest, AChangeUndoneBeforeTheTimerIsNotReported)
     EXPECT_FALSE (manager.isDirty());
 }
 
+// A preset saved by an editor that starts UTF-8 files with a byte-order mark, as JUCE's own
+// XML reader accepts it.
+TEST_F (PresetsManagerTest, APresetThatStartsWithAByteOrderMarkLoads)
+{
+    const auto file = userFile ("Marked.vkpreset");
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Nure version=\"1.1.0\"><PARAMS>"
+                             "<PARAM id=\"floor\" value=\"-44\"/><PARAM id=\"speed\" value=\"12.5\"/></PARAMS></Nure>\r\n");
+    juce::MemoryOutputStream bytes;
+    bytes.write ("\xef\xbb\xbf", 3);
+    bytes << text;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    ASSERT_NE (juce::parseXML (file), nullptr) << "JUCE's own reader takes it";
+
+    ASSERT_TRUE (manager.loadPreset (file));
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -44.0f);
+    EXPECT_FLOAT_EQ (processor.getParameter ("speed"), 12.5f);
+    EXPECT_EQ (manager.getCurrentPresetFile(), file);
+}
+
 //==============================================================================
 struct BadPresetFile
 {
@@ -361,6 +381,99 @@ TEST_F (PresetsManagerTest, SavePresetOverwritesOnlyAnExistingCurrentPreset)
     EXPECT_TRUE (manager.savePreset());
     EXPECT_FALSE (manager.isDirty());
     EXPECT_TRUE (file.loadFileAsString().contains ("-77.0"));
+}
+
+//==============================================================================
+// A preset shortcut: a symbolic link in the user folder to a preset kept elsewhere. Saving
+// writes the file the link leads to, and the link stays a link.
+namespace
+{
+juce::File makeFolderElsewhere()
+{
+    auto folder = vk::test::getTestHome().getChildFile ("elsewhere-" + juce::Uuid().toString());
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File makeShortcut (const juce::File& shortcut, const juce::String& target)
+{
+    EXPECT_TRUE (juce::File::createSymbolicLink (shortcut, target, false)) << shortcut.getFullPathName();
+    return shortcut;
+}
+} // namespace
+
+TEST_F (PresetsManagerTest, SaveOverAShortcutWritesThePresetItLeadsTo)
+{
+    const auto elsewhere = makeFolderElsewhere();
+    const auto real = elsewhere.getChildFile ("Pad.vkpreset");
+    processor.setParameter ("floor", -20.0f);
+    ASSERT_TRUE (manager.writePresetFile (real, false));
+
+    // Through two links, the second one relative: the first a shortcut, the second as a
+    // synchronised folder might leave one.
+    const auto hop = makeShortcut (elsewhere.getChildFile ("Current.vkpreset"), "Pad.vkpreset");
+    const auto shortcut = makeShortcut (userFile ("Pad.vkpreset"), hop.getFullPathName());
+    ASSERT_TRUE (manager.loadPreset (shortcut));
+    EXPECT_TRUE (PresetsManager::canWritePresetFile (shortcut)) << "\"Save\" is offered";
+
+    processor.setParameter ("floor", -77.0f);
+    ASSERT_TRUE (manager.savePreset());
+
+    EXPECT_TRUE (shortcut.isSymbolicLink());
+    EXPECT_TRUE (hop.isSymbolicLink());
+    EXPECT_EQ (shortcut.getNativeLinkedTarget(), hop.getFullPathName());
+    EXPECT_TRUE (real.loadFileAsString().contains ("\"floor\" value=\"-77")) << real.loadFileAsString();
+    EXPECT_EQ (manager.getCurrentPresetFile(), shortcut);
+    EXPECT_FALSE (manager.isDirty());
+
+    processor.setParameter ("floor", -1.0f);
+    ASSERT_TRUE (manager.loadPreset (shortcut));
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -77.0f);
+}
+
+// "Save as" a name that is a shortcut whose preset is gone brings the preset back where the
+// shortcut leads; a shortcut into a folder that is not there (a drive not mounted) is left
+// as it is, nothing is made there, and the save reports the failure.
+TEST_F (PresetsManagerTest, SaveAsOverAShortcutWhosePresetIsGone)
+{
+    const auto elsewhere = makeFolderElsewhere();
+    processor.setParameter ("floor", -66.0f);
+
+    const auto gone = makeShortcut (userFile ("Gone.vkpreset"), elsewhere.getChildFile ("Gone.vkpreset").getFullPathName());
+    EXPECT_EQ (saveAs (gone), std::optional<bool> (true));
+    EXPECT_TRUE (gone.isSymbolicLink());
+    EXPECT_TRUE (elsewhere.getChildFile ("Gone.vkpreset").loadFileAsString().contains ("\"floor\" value=\"-66"));
+    EXPECT_EQ (manager.getCurrentPresetFile(), gone);
+
+    const auto unmounted = elsewhere.getChildFile ("drive/Far.vkpreset");
+    const auto far = makeShortcut (userFile ("Far.vkpreset"), unmounted.getFullPathName());
+    processor.setParameter ("floor", -55.0f);
+    EXPECT_EQ (saveAs (far), std::optional<bool> (false));
+    EXPECT_TRUE (far.isSymbolicLink());
+    EXPECT_EQ (far.getNativeLinkedTarget(), unmounted.getFullPathName());
+    EXPECT_FALSE (unmounted.getParentDirectory().exists());
+    EXPECT_EQ (manager.getCurrentPresetFile(), gone);
+    EXPECT_TRUE (manager.isDirty());
+}
+
+// The save goes through a temporary file in the folder of the preset the shortcut leads to:
+// when that folder refuses writes, "Save" is not offered.
+TEST_F (PresetsManagerTest, SaveIsNotOfferedForAShortcutToAPresetInAFolderThatRefusesWrites)
+{
+    const auto elsewhere = makeFolderElsewhere();
+    const auto real = elsewhere.getChildFile ("Locked.vkpreset");
+    ASSERT_TRUE (manager.writePresetFile (real, false));
+    const auto shortcut = makeShortcut (userFile ("Locked.vkpreset"), real.getFullPathName());
+
+    vk::test::ScopedUnwritable locked (elsewhere);
+    if (! locked.isUnwritable())
+        GTEST_SKIP() << "this system lets this process write into " << elsewhere.getFullPathName();
+
+    EXPECT_FALSE (PresetsManager::canWritePresetFile (shortcut));
+
+    const auto plain = userFile ("Plain.vkpreset");
+    ASSERT_TRUE (plain.create().wasOk());
+    EXPECT_TRUE (PresetsManager::canWritePresetFile (plain)) << "a plain preset in the user folder is still offered";
 }
 
 struct ChosenFile

@@ -186,6 +186,8 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
         }
 
         const auto before = snapshotOf (base);
+        juce::MemoryBlock settingsBefore;
+        nureConfig (home).getChildFile ("Nure.settings").loadFileAsData (settingsBefore);
 
         {
             const ScopedHome scopedHome (home);
@@ -239,10 +241,15 @@ TEST_P (StressHostTest, BadSurroundingsAtStart)
 
         if (c.settingsFileMayBeRewritten)
         {
-            // The damaged file is replaced by one the next start can read (the settings reset).
+            // The damaged file is replaced by one the next start can read (the settings reset),
+            // and kept beside it for the user.
             const auto file = nureConfig (home).getChildFile ("Nure.settings");
             const auto xml = juce::parseXML (file);
             EXPECT_TRUE (xml != nullptr && xml->hasTagName ("PROPERTIES")) << label << ": " << file.loadFileAsString();
+
+            juce::MemoryBlock kept;
+            EXPECT_TRUE (file.getSiblingFile ("Nure.settings.damaged").loadFileAsData (kept) && kept == settingsBefore)
+                << label << ": the damaged file was not kept as Nure.settings.damaged";
         }
 
         base.deleteRecursively();
