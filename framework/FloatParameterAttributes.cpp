@@ -1,5 +1,7 @@
 #include "framework/FloatParameterAttributes.h"
 
+#include "framework/NumberText.h"
+
 namespace vk::pluginCore
 {
 juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (int numDecimals)
@@ -15,7 +17,7 @@ juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (in
             return juce::String (value, decimals);
         })
         .withValueFromStringFunction ([] (const juce::String& text) {
-            return text.getFloatValue();
+            return (float) NumberText::readLeadingNumber (text);
         });
 }
 } // namespace vk::pluginCore

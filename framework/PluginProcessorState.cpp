@@ -1,16 +1,14 @@
 // The processor base's host state and preset state.
 
 #include "framework/MergeValueTrees.h"
+#include "framework/NumberText.h"
 #include "framework/PluginProcessor.h"
 #include "framework/PresetLocation.h"
 #include "framework/SafeXmlReading.h"
 
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,29 +19,6 @@ namespace
 {
 const juce::Identifier paramIdAttribute ("id");
 const juce::Identifier paramValueAttribute ("value");
-
-// Parameter values in a state are plain decimal numbers; anything else (text, "nan",
-// "inf", trailing rubbish) marks the state as damaged.
-std::optional<double> parseParameterValue (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod (utf8.c_str(), &end);
-
-    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    // Rejects hexadecimal floats and the like, which strtod accepts.
-    for (auto c : utf8)
-        if (! (juce::CharacterFunctions::isDigit (c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
-            return std::nullopt;
-
-    return value;
-}
 
 /** Held for a state call that a host makes on a thread of its own where the plug-in format
     allows that while the window is open: the state is made of trees that belong to the message
@@ -166,7 +141,9 @@ bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml) const
         if (! child->hasTagName ("PARAM") || apvts.getParameter (child->getStringAttribute (paramIdAttribute)) == nullptr)
             continue; // unknown entries (a newer version's parameters) are ignored
 
-        if (! parseParameterValue (child->getStringAttribute (paramValueAttribute)).has_value())
+        // Values are plain decimal numbers, read alike in every locale of the host's process;
+        // anything else (text, "nan", "inf", trailing rubbish) marks the state as damaged.
+        if (! NumberText::parsePlainDecimal (child->getStringAttribute (paramValueAttribute)).has_value())
             return false;
     }
 
@@ -206,7 +183,7 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
             if (loaded == nullptr)
                 continue;
 
-            if (auto parsed = parseParameterValue (loaded->getStringAttribute (paramValueAttribute)))
+            if (auto parsed = NumberText::parsePlainDecimal (loaded->getStringAttribute (paramValueAttribute)))
             {
                 const auto& range = parameter->getNormalisableRange();
                 const auto value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed));

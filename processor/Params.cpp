@@ -1,6 +1,7 @@
 #include "processor/Params.h"
 
 #include "framework/FloatParameterAttributes.h"
+#include "framework/NumberText.h"
 
 namespace vk::nure::Params
 {
@@ -9,7 +10,7 @@ juce::AudioParameterFloatAttributes getGainParameterAttributes()
     return pluginCore::getFloatParameterAttributesWithNDecimals (0)
         .withLabel (" dB")
         .withValueFromStringFunction ([] (const juce::String& text) {
-            const auto value = text.getFloatValue();
+            const auto value = (float) pluginCore::NumberText::readLeadingNumber (text);
             return value > 0.0f ? -value : value;
         });
 }

@@ -10,6 +10,8 @@ NURE_PACKAGES=(
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth lilv-utils python3
+    # The comma-decimal locale the tests run hosts in is made from its sources (localedef).
+    locales
     # The formatting check (scripts/check-format.sh) needs this exact version.
     clang-format-14
     # Real LV2 hosts for the window tests: jalv (GTK 3 and Qt 5, embedding through suil, whose

@@ -89,7 +89,8 @@ section "AddressSanitizer + UBSan build"
 cmake -S . -B build/asan -G Ninja "${sanitizer_flags[@]}" -DNURE_ASAN=ON -DNURE_BUILD_PLUGIN=OFF \
     -DNURE_BUILD_TESTS=ON -DNURE_BUILD_BENCH=OFF -DNURE_TEST_BUNDLES_DIR="$PWD/build/ci/Nure_artefacts/Release"
 cmake --build build/asan --parallel "$jobs" --target nure_engine_tests nure_framework_tests nure_processor_tests \
-    nure_plugin_tests nure_framework_gui_tests nure_editor_tests nure_stress_tests nure_host_tests nure_standalone_tests
+    nure_plugin_tests nure_framework_gui_tests nure_editor_tests nure_stress_tests nure_host_tests nure_host_locale_tests \
+    nure_standalone_tests
 
 section "AddressSanitizer + UBSan tests"
 # Leak suppressions name JUCE internals only, with a reason each (tests/lsan.supp).

@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
+#include "framework/NumberText.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/platform/PlatformLauncher.h"
@@ -26,7 +27,7 @@ juce::String id (const juce::ParameterID& parameterID)
     number is followed by "k" (as the ruler writes "1.5k"), with or without "Hz". */
 double parseFrequencyText (const juce::String& text)
 {
-    const auto number = text.retainCharacters ("0123456789.").getDoubleValue();
+    const auto number = vk::pluginCore::NumberText::readLeadingNumber (text.retainCharacters ("0123456789."));
 
     auto unit = text.trim().toLowerCase();
     if (unit.endsWith ("hz"))

@@ -1,5 +1,8 @@
 #include "tests/host/HostedState.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vk::test::HostedState
 {
 namespace
@@ -105,5 +108,57 @@ std::map<juce::String, double> readParameterValues (const juce::XmlElement& plug
             values[param->getStringAttribute ("id")] = param->getDoubleAttribute ("value");
 
     return values;
+}
+juce::XmlElement makePluginXml (const std::map<juce::String, double>& values)
+{
+    juce::XmlElement xml ("Nure");
+    xml.setAttribute ("version", "1.1.0");
+    auto* params = xml.createNewChildElement ("PARAMS");
+
+    for (const auto& [id, value] : values)
+    {
+        auto* param = params->createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+
+    return xml;
+}
+
+const std::map<juce::String, double>& nonDefaultValues()
+{
+    static const std::map<juce::String, double> values {
+        { "mode", 0.0 },
+        { "fftSize", 4.0 },
+        { "hiDPI", 1.0 },
+        { "freeze", 0.0 },
+        { "drawMode", 1.0 },
+        { "floor", -60.5 },
+        { "ceiling", -12.25 },
+        { "minFreq", 2.5 },
+        { "maxFreq", 87.5 },
+        { "speed", 33.75 },
+        { "ruler", 1.0 },
+        { "freqScale", 0.0 },
+        { "colourMap", 19.0 },
+    };
+    return values;
+}
+
+std::string describeDifferences (const std::map<juce::String, double>& expected, const std::map<juce::String, double>& actual)
+{
+    std::string differences;
+
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find (id);
+        if (found == actual.end())
+            differences += id.toStdString() + ": missing\n";
+        else if (std::abs (found->second - value) > 1.0e-6 * std::max (1.0, std::abs (value)))
+            differences += id.toStdString() + ": " + juce::String (found->second, 8).toStdString() + " instead of "
+                           + juce::String (value, 8).toStdString() + "\n";
+    }
+
+    return differences;
 }
 } // namespace vk::test::HostedState

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace vk::test
 {
@@ -25,5 +26,17 @@ juce::MemoryBlock withPluginXml (HostedFormat format, const juce::MemoryBlock& h
 /** The parameter values of a plug-in state element ("PARAMS"), by parameter id, in each
     parameter's own range. */
 std::map<juce::String, double> readParameterValues (const juce::XmlElement& pluginXml);
+
+/** A plug-in state element (tag "Nure", as a preset holds it) with these parameter values. */
+juce::XmlElement makePluginXml (const std::map<juce::String, double>& values);
+
+/** A value for every parameter that is not its default, with decimals where the parameter has
+    them, in each parameter's own range; only "freeze" stays off (a restored state leaves an
+    instance its own). */
+const std::map<juce::String, double>& nonDefaultValues();
+
+/** The parameters whose values differ from the expected ones (relative 1e-6: hosts carry
+    values in single precision), one a line; empty when all agree. */
+std::string describeDifferences (const std::map<juce::String, double>& expected, const std::map<juce::String, double>& actual);
 } // namespace HostedState
 } // namespace vk::test

@@ -1,5 +1,8 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -64,5 +67,21 @@ void removeTestHome()
 {
     if (homeFolder().isDirectory())
         homeFolder().deleteRecursively();
+}
+
+int runTestProgram (int argc, char** argv)
+{
+    useAllocatedDisplay();
+    installTestHome();
+    testing::InitGoogleTest (&argc, argv);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    removeTestHome();
+    return result;
 }
 } // namespace vk::test

@@ -20,4 +20,9 @@ void useAllocatedDisplay();
 
 /** Removes the temporary home; called once by main() at exit. */
 void removeTestHome();
+
+/** The whole of a test program's main(): every test program runs with a temporary home folder
+    and an initialised JUCE message manager; the test body itself runs on the message thread.
+    The exit code of the run. */
+int runTestProgram (int argc, char** argv);
 } // namespace vk::test

@@ -2,6 +2,7 @@
 
 #include "engine/SpectrogramImageBuilder.h"
 #include "engine/SpectrogramImageRenderer.h"
+#include "framework/NumberText.h"
 #include "tools/render/TestSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -33,12 +34,12 @@ struct BadArguments
 
 double parseNumber (const juce::String& option, const juce::String& text, double lo, double hi)
 {
-    const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.eE+-") || ! t.containsAnyOf ("0123456789"))
+    const auto number = vk::pluginCore::NumberText::parsePlainDecimal (text);
+    if (! number.has_value())
         throw BadArguments { option + " expects a number, got \"" + text + "\"" };
 
-    const auto v = t.getDoubleValue();
-    if (! std::isfinite (v) || v < lo || v > hi)
+    const auto v = *number;
+    if (v < lo || v > hi)
         throw BadArguments { option + " must be between " + juce::String (lo) + " and " + juce::String (hi) + ", got " + text };
 
     return v;

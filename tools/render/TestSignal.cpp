@@ -1,5 +1,7 @@
 #include "tools/render/TestSignal.h"
 
+#include "framework/NumberText.h"
+
 #include <cmath>
 #include <random>
 
@@ -12,13 +14,12 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 bool parseFrequency (const juce::String& text, double sampleRate, double& hz)
 {
-    const auto t = text.trim();
-
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.eE+-"))
+    const auto value = vk::pluginCore::NumberText::parsePlainDecimal (text);
+    if (! value.has_value())
         return false;
 
-    hz = t.getDoubleValue();
-    return std::isfinite (hz) && hz >= 0.0 && hz <= sampleRate * 0.5;
+    hz = *value;
+    return hz >= 0.0 && hz <= sampleRate * 0.5;
 }
 } // namespace
 
@@ -114,11 +115,11 @@ bool makeTestSignal (const juce::String& description, double sampleRate, double 
 
     if (kind == "impulses")
     {
-        double perSecond = 0.0;
         const auto t = argument.trim();
+        const auto value = t.containsOnly ("0123456789.") ? vk::pluginCore::NumberText::parsePlainDecimal (t) : std::nullopt;
+        const auto perSecond = value.value_or (0.0);
 
-        if (t.isEmpty() || ! t.containsOnly ("0123456789.") || ! ((perSecond = t.getDoubleValue()) > 0.0)
-            || perSecond > sampleRate)
+        if (! (perSecond > 0.0) || perSecond > sampleRate)
         {
             error = "\"" + description + "\": expected impulses:PER_SECOND, above 0 and at most the sample rate";
             return false;

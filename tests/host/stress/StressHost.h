@@ -12,6 +12,7 @@
 // Each scenario is bounded in time (a watchdog ends the program, naming the scenario, should
 // one hang) and leaves nothing behind: no analysis, image or update thread, no window on the
 // display. NURE_STRESS_SCALE (0.05 to 1) shortens every duration and count, for slower builds.
+#include "tests/host/EditorControlMap.h"
 #include "tests/host/HostedPlugin.h"
 #include "tests/host/PictureProbe.h"
 #include "tests/host/ProcessResources.h"
@@ -70,29 +71,6 @@ private:
 
 bool imageThreadRunning();
 bool noPluginThreadLeft();
-
-/** Where the window's controls lie in an editor of this size with the settings panel open:
-    the panel (right of the side bar, 23 % of the width) is laid out on a 402 x 1000 grid. */
-struct ControlMap
-{
-    ControlMap (int w, int h) : width (w), height (h), sideBar (juce::jmax (15, (int) ((float) w * 0.05f))),
-                                panel ((int) ((float) w * 0.23f)) {}
-
-    juce::Point<int> inPanel (float designX, float designY) const
-    {
-        return { sideBar + juce::roundToInt (designX * (float) panel / 402.0f), juce::roundToInt (designY * (float) height / 1000.0f) };
-    }
-
-    juce::Point<int> settingsButton() const
-    {
-        const auto icon = juce::jmax (juce::jmin (sideBar, 15), (4 * sideBar) / 6);
-        return { sideBar / 2, icon / 7 + sideBar / 2 };
-    }
-
-    juce::Point<int> picture() const { return { sideBar + panel + (width - sideBar - panel) / 3, height / 2 }; }
-
-    int width, height, sideBar, panel;
-};
 
 //==============================================================================
 /** The scenarios' common ground: an X connection for grabs and input, the pointer parked
