@@ -24,7 +24,14 @@ juce::MemoryBlock saveState (AudioPluginAudioProcessor& p)
 class EditorTest : public testing::Test
 {
 protected:
-    void SetUp() override { processor->globalSettings.getTree().removeProperty (ids::latestCleanViewBounds, nullptr); }
+    // A user who never resized a window: what an earlier test in this program left in the
+    // process's shared settings is forgotten.
+    void SetUp() override
+    {
+        auto settings = processor->globalSettings.getTree();
+        for (const auto& key : { ids::latestCleanViewBounds, ids::defaultWidth, ids::defaultHeight })
+            settings.removeProperty (key, nullptr);
+    }
 
     juce::String setting (const juce::Identifier& key) { return processor->globalSettings.getTree().getProperty (key).toString(); }
 
