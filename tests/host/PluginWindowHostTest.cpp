@@ -209,14 +209,6 @@ protected:
         return sizes;
     }
 
-    /** Runs the message loop until every message posted so far has been handled. */
-    static bool handlePendingMessages()
-    {
-        auto delivered = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-        return pumpMessagesUntil ([delivered] { return *delivered; }, threadTimeoutMs);
-    }
-
     /** Runs the message loop until the host and the plug-in agree on the window's size and keep
         that size while what was on its way (messages, X events) is handled; false when they do
         not within the time, with the last sizes read in seen. */
@@ -227,7 +219,7 @@ protected:
 
         while (juce::Time::getMillisecondCounterHiRes() < end)
         {
-            handlePendingMessages();
+            vk::test::handlePendingMessages (1);
             const auto sizes = readWindowSizes();
             seen = sizes.describe();
 

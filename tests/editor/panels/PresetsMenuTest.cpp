@@ -433,7 +433,7 @@ TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
     panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return findDialog() != nullptr; }));
     findDialog()->exitModalState (0);
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (manager().getCurrentPresetFile(), juce::File()) << "cancelled: nothing saved";
 
     // A file that cannot be written is reported; a cancelled dialog was not.

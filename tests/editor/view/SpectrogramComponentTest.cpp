@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         processor.prepareToPlay (48000.0, 512);
-        test::pumpMessagesFor (20);
+        test::handlePendingMessages(); // the rate change reaches the view through the message thread
     }
 
     AudioPluginAudioProcessor processor;
@@ -83,7 +83,7 @@ TEST_F (SpectrogramComponentTest, TheRateFollowsSpeedModeSizeSampleRateAndDouble
         const auto tag = juce::String (c.rate) + " Hz, speed " + juce::String (c.speed) + ", mode " + juce::String (c.mode)
                          + ", size " + juce::String (c.fftChoice) + (c.hiDPI ? ", 2x" : "");
         processor.prepareToPlay (c.rate, 512);
-        test::pumpMessagesFor (10); // the rate change reaches the view through the message thread
+        test::handlePendingMessages(); // the rate change reaches the view through the message thread
         setParameter (processor, ParameterIDs::speed, c.speed);
         setParameter (processor, ParameterIDs::mode, (float) c.mode);
         setParameter (processor, ParameterIDs::fftSize, (float) c.fftChoice);

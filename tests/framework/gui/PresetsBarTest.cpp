@@ -583,7 +583,7 @@ TEST_F (PresetsBarFixture, NameButtonOpensTheMenuInTheEditorAndAChosenPresetLoad
     mouse.click (b.getMenuButton(), b.getMenuButton().getLocalBounds().getCentre(), juce::ModifierKeys::leftButtonModifier);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return findMenuWindow (editor) != nullptr; }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    vk::test::pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (manager().getCurrentPresetFile(), user.getChildFile ("preset 10.vkpreset"));
 
     // A choice that arrives after the bar is gone does nothing.
@@ -593,7 +593,7 @@ TEST_F (PresetsBarFixture, NameButtonOpensTheMenuInTheEditorAndAChosenPresetLoad
     ASSERT_NE (item, nullptr);
     bar.reset();
     item->getActions().invoke (juce::AccessibilityActionType::press);
-    vk::test::pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_EQ (manager().getCurrentPresetFile(), user.getChildFile ("preset 10.vkpreset"));
 }
