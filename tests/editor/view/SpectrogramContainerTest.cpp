@@ -238,6 +238,7 @@ TEST_F (SpectrogramContainerTest, AFailedWriteLeavesTheOldPictureAndTellsTheUser
     container.reportExportFailure = [&] (const juce::String& message) { failures.add (message); };
     const auto folder = test::getTestHome().getChildFile ("failing");
     const auto target = folder.getChildFile ("old.png");
+    folder.deleteRecursively(); // what a run before this one in the same program left
     folder.createDirectory();
     ASSERT_TRUE (target.replaceWithText ("the picture the user had"));
 
