@@ -75,12 +75,26 @@ void SpectrogramComponent::setDisplayRefreshRate (double hz) noexcept
     framePeriod = 1.0 / (hz > 0.0 ? hz : 60.0);
 }
 
+namespace
+{
+double rateOfDisplayShowing (juce::Rectangle<int> screenArea)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenArea);
+    return display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0;
+}
+} // namespace
+
+void SpectrogramComponent::setDisplayRefreshRateLookup (DisplayRateLookup lookup)
+{
+    displayRateLookup = std::move (lookup);
+}
+
 void SpectrogramComponent::updateDisplayRefreshRate()
 {
     // Looked up when the view shows or changes size and once a second while it refreshes, not
     // per frame: finding the view's place on the screen can ask the X server.
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
-    setDisplayRefreshRate (display != nullptr ? display->verticalFrequencyHz.value_or (0.0) : 0.0);
+    const auto area = getScreenBounds();
+    setDisplayRefreshRate (displayRateLookup ? displayRateLookup (area) : rateOfDisplayShowing (area));
 }
 
 void SpectrogramComponent::refresh (double timeSeconds)

@@ -70,6 +70,15 @@ public:
         The view looks the rate up itself when it shows, changes size, and once a second. */
     void setDisplayRefreshRate (double hz) noexcept;
 
+    /** Looks up the refresh rate (Hz, 0 where unknown) of the display showing an area of the
+        screen. */
+    using DisplayRateLookup = std::function<double (juce::Rectangle<int> screenArea)>;
+
+    /** Replaces where the view looks its display's rate up (by default JUCE's list of
+        displays), e.g. to move the view to a display of another rate; an empty one restores
+        the default. */
+    void setDisplayRefreshRateLookup (DisplayRateLookup lookup);
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -112,6 +121,7 @@ private:
     double framePeriod = 1.0 / 60.0;
     double nextFrameTime = 0.0;
     double displayRateCheckTime = 0.0;
+    DisplayRateLookup displayRateLookup;
     int repaintCount = 0;
     juce::Rectangle<int> paintedPictureSize, lastRepaintArea;
 

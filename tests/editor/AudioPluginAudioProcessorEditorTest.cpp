@@ -24,7 +24,14 @@ juce::MemoryBlock saveState (AudioPluginAudioProcessor& p)
 class EditorTest : public testing::Test
 {
 protected:
-    void SetUp() override { processor->globalSettings.getTree().removeProperty (ids::latestCleanViewBounds, nullptr); }
+    // A user who never resized a window: what an earlier test in this program left in the
+    // process's shared settings is forgotten.
+    void SetUp() override
+    {
+        auto settings = processor->globalSettings.getTree();
+        for (const auto& key : { ids::latestCleanViewBounds, ids::defaultWidth, ids::defaultHeight })
+            settings.removeProperty (key, nullptr);
+    }
 
     juce::String setting (const juce::Identifier& key) { return processor->globalSettings.getTree().getProperty (key).toString(); }
 
@@ -51,7 +58,7 @@ TEST_F (EditorTest, EachViewKeepsItsOwnSizeThroughTheHostState)
         EXPECT_EQ (processor->uiView.normalBounds.get(), "0 0 1200 660");
 
         processor->uiView.cleanViewMode = true;
-        test::pumpMessagesFor (20);
+        test::handlePendingMessages();
         EXPECT_EQ (editor->getFixedAspectRatio(), 0.0);
         editor->setSize (700, 300);
         EXPECT_EQ (processor->uiView.cleanBounds.get(), "0 0 700 300");
@@ -59,7 +66,7 @@ TEST_F (EditorTest, EachViewKeepsItsOwnSizeThroughTheHostState)
         EXPECT_EQ (processor->uiView.normalBounds.get(), "0 0 1200 660");
 
         processor->uiView.cleanViewMode = false;
-        test::pumpMessagesFor (20);
+        test::handlePendingMessages();
         EXPECT_EQ (editor->getWidth(), 1200);
         EXPECT_EQ (editor->getHeight(), 660);
         EXPECT_NEAR (editor->getFixedAspectRatio(), 1.818, 1.0e-9);
@@ -77,7 +84,7 @@ TEST_F (EditorTest, EachViewKeepsItsOwnSizeThroughTheHostState)
     EXPECT_EQ (editor->getHeight(), 605);
 
     restored->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_EQ (editor->getWidth(), 700);
     EXPECT_EQ (editor->getHeight(), 300);
 }
@@ -89,7 +96,7 @@ TEST_F (EditorTest, ANewInstanceSeedsItsCleanViewFromTheLastCleanViewAnywhere)
     EXPECT_EQ (processor->uiView.cleanBounds.get(), "0 0 640 360");
 
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_EQ (editor->getWidth(), 640);
     EXPECT_EQ (editor->getHeight(), 360);
 }
@@ -99,7 +106,7 @@ TEST_F (EditorTest, WithNoStoredCleanSizeTheSwitchKeepsTheSize)
     test::OpenEditor editor (*processor);
     const auto before = editor->getBounds();
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_EQ (editor->getBounds(), before);
 }
 
@@ -111,7 +118,7 @@ TEST_F (EditorTest, TheResizerShowsPerViewInTheSharedLook)
     EXPECT_EQ (look.findColour (PluginLookAndFeel::resizerColourId), juce::Colour (0x80808080));
 
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_EQ (look.findColour (PluginLookAndFeel::resizerColourId), juce::Colour (0x00ffffff));
 }
 
@@ -169,7 +176,7 @@ TEST_F (EditorTest, UpdateNoticesInTheCleanViewAreDroppedButTheCheckIsRecorded)
     checker->updateURL = server.getURL ("releaseNotes/nure");
 
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     processor->globalSettings.getTree().setProperty (ids::lastVersionCheck, "0", nullptr);
 
     // A newer version released just now: the standard view would fetch and show its change log.
@@ -180,7 +187,7 @@ TEST_F (EditorTest, UpdateNoticesInTheCleanViewAreDroppedButTheCheckIsRecorded)
     EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
 
     processor->uiView.cleanViewMode = false;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     editor->versionInfoReceived (checker, true, now);
     ASSERT_TRUE (server.waitForRequests (1, 3000));
     EXPECT_TRUE (server.getRequests()[0].path.endsWith ("changeLogWin.php"));

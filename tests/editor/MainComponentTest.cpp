@@ -57,7 +57,7 @@ TEST_F (MainComponentTest, LayoutFollowsTheWindowWidthInBothViews)
             main.getSideBar().onSettingsToggled (true); // the side bar's button, in the standard view
 
         processor->uiView.cleanViewMode = c.clean;
-        test::pumpMessagesFor (20);
+        test::handlePendingMessages();
 
         main.setBounds (0, 0, c.w, c.h); // the window itself keeps its aspect; the layout follows any size
 
@@ -94,7 +94,7 @@ TEST_F (MainComponentTest, OverlayButtonsShowOnlyInTheCleanViewWhileFrozen)
     {
         processor->uiView.cleanViewMode = s.clean;
         setParameter (*processor, ParameterIDs::freeze, s.frozen ? 1.0f : 0.0f);
-        test::pumpMessagesFor (20); // the view switch arrives asynchronously
+        test::handlePendingMessages(); // the view switch arrives asynchronously
 
         EXPECT_EQ (main.getFreezeControl()->isVisible(), s.overlays) << s.clean << s.frozen;
         EXPECT_EQ (main.getExportButton().isVisible(), s.overlays) << s.clean << s.frozen;
@@ -112,18 +112,18 @@ TEST_F (MainComponentTest, ThePanelReturnsWithTheStandardViewOnlyIfItWasOpen)
     EXPECT_TRUE (main.getSettings().isVisible());
 
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_FALSE (main.getSettings().isVisible());
 
     processor->uiView.cleanViewMode = false;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_TRUE (main.getSettings().isVisible());
 
     main.getSideBar().onSettingsToggled (false);
     processor->uiView.cleanViewMode = true;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     processor->uiView.cleanViewMode = false;
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_FALSE (main.getSettings().isVisible());
 
     main.getSideBar().onAboutClicked();
@@ -138,7 +138,7 @@ TEST_F (MainComponentTest, TheCleanViewButtonSwitchesTheViewAtThePress)
     EXPECT_TRUE ((bool) button.getProperties()["noShadows"]);
 
     button.triggerClick();
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_TRUE ((bool) processor->uiView.cleanViewMode.get());
     EXPECT_TRUE (editor->isCleanViewMode());
 }

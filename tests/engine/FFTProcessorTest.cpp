@@ -1,4 +1,5 @@
 #include "engine/FFTProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -466,7 +467,7 @@ TEST (FFTProcessor, SampleRateChangeIsReportedOnceOnTheMessageThread)
         EXPECT_EQ (p.sampleRate.load(), 48000.0);
     }
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    vk::test::handlePendingMessages();
 
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (reported, 48000.0);
@@ -474,7 +475,7 @@ TEST (FFTProcessor, SampleRateChangeIsReportedOnceOnTheMessageThread)
 
     // One a little further away is another rate.
     p.prepareToPlay (48000.0 * (1.0 + 1.0e-12));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (calls, 2);
 }
 
@@ -486,7 +487,7 @@ TEST (FFTProcessor, PendingSampleRateCallDoesNothingAfterDestruction)
         p.onSampleRateChanged = [&] (double) { ++calls; };
         p.prepareToPlay (96000.0);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (calls, 0);
 }
 

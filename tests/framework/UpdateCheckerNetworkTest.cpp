@@ -106,7 +106,10 @@ TEST_F (UpdateCheckerNetworkTest, VersionCheckMakesOneDelayedRequestWithUserAgen
     checker->startThread(); // ignored while the first run goes on
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.versionInfos.size() == 1; }, 10000));
-    pumpMessagesFor (300);
+
+    // Anything more would have been posted by the time the thread has ended.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! checker->isThreadRunning(); }));
+    vk::test::handlePendingMessages();
 
     ASSERT_EQ (listener.versionInfos.size(), 1u);
     EXPECT_EQ (listener.versionInfos[0].checker, checker.get());

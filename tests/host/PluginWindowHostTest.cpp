@@ -3,12 +3,15 @@
 // plays from a real-time "audio" thread, and what the window shows is read back from the X
 // server. The threads the plug-in runs are watched through /proc.
 #include "tests/host/HostedPluginLoader.h"
+#include "tests/host/HostedState.h"
 #include "tests/host/PictureProbe.h"
 #include "tests/host/PluginHostWindow.h"
 #include "tests/host/ProcessResources.h"
 #include "tests/host/ProcessThreads.h"
 #include "tests/support/HostAudioThread.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/ForeignWindows.h"
+#include "tests/support/x11/XInputEvents.h"
 #include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -65,6 +69,32 @@ std::string checkEditorFillsGrab (const juce::Image& grab)
 
     return problems;
 }
+
+/** The size of the plug-in's window as each side has it: the host's editor and window, the
+    plug-in's own X window as the server shows it, and the size the plug-in stored in its state
+    (the last one it accepted and showed); and any window cut off by its parent. */
+struct WindowSizes
+{
+    juce::Rectangle<int> hostEditor, hostWindow, pluginWindow, stored;
+    std::string clipping;
+
+    bool pluginAgreesWithHostEditor() const { return pluginWindow == hostEditor && stored == hostEditor; }
+    bool agree() const { return pluginAgreesWithHostEditor() && hostWindow == hostEditor && clipping.empty(); }
+
+    bool operator== (const WindowSizes& other) const
+    {
+        return hostEditor == other.hostEditor && hostWindow == other.hostWindow && pluginWindow == other.pluginWindow
+               && stored == other.stored && clipping == other.clipping;
+    }
+
+    std::string describe() const
+    {
+        std::ostringstream s;
+        s << "host editor " << hostEditor.toString() << ", host window " << hostWindow.toString() << ", plug-in window "
+          << pluginWindow.toString() << ", stored " << stored.toString() << (clipping.empty() ? "" : ", " + clipping);
+        return s.str();
+    }
+};
 
 //==============================================================================
 class PluginWindowHostTest : public testing::TestWithParam<HostedFormat>
@@ -159,20 +189,72 @@ protected:
         window->repaint();
     }
 
+    WindowSizes readWindowSizes()
+    {
+        WindowSizes sizes;
+        sizes.hostEditor = window->getEditor().getLocalBounds();
+        sizes.hostWindow = window->getLocalBounds();
+
+        // The plug-in's window is the largest window inside the host's that holds no other.
+        if (const auto pluginWindow = foreignWindows.findLargestLeaf (window->getNativeWindow()); pluginWindow != 0)
+            sizes.pluginWindow = foreignWindows.getScreenBounds (pluginWindow).withZeroOrigin();
+
+        sizes.clipping = grabber.findClippingWindow (window->getNativeWindow());
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        if (const auto xml = vk::test::HostedState::readPluginXml (GetParam(), state))
+            sizes.stored = { xml->getIntAttribute ("pluginEditorWidth"), xml->getIntAttribute ("pluginEditorHeight") };
+
+        return sizes;
+    }
+
+    /** Runs the message loop until the host and the plug-in agree on the window's size and keep
+        that size while what was on its way (messages, X events) is handled; false when they do
+        not within the time, with the last sizes read in seen. */
+    bool waitForSizesToSettle (std::string& seen)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + pictureTimeoutMs;
+        std::optional<WindowSizes> agreed;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            vk::test::handlePendingMessages (1);
+            const auto sizes = readWindowSizes();
+            seen = sizes.describe();
+
+            if (! sizes.agree())
+            {
+                agreed.reset();
+
+                // An LV2 plug-in answers with the size it took, and the host's window follows it;
+                // JUCE's LV2 embedding may then leave its inner component at the size before (see
+                // openWindow), cutting off a plug-in that has settled.
+                if (GetParam() == HostedFormat::lv2 && sizes.pluginAgreesWithHostEditor() && ! sizes.clipping.empty())
+                    repairLv2Embedding();
+
+                pumpMessagesFor (5);
+                continue;
+            }
+
+            // The same agreement twice, with everything posted in between handled: settled.
+            if (agreed == sizes)
+                return true;
+
+            agreed = sizes;
+        }
+
+        return false;
+    }
+
     /** The host asks the editor for a size; returns the size the plug-in settled on. */
     juce::Rectangle<int> resizeEditor (int width, int height)
     {
         window->getEditor().setSize (width, height);
-        pumpMessagesFor (300);
 
-        // An LV2 plug-in answers with the size it took, and the host's window follows it; JUCE's
-        // LV2 embedding may then leave its inner component at the size before (see openWindow).
-        if (GetParam() == HostedFormat::lv2 && ! grabber.findClippingWindow (window->getNativeWindow()).empty())
-        {
-            repairLv2Embedding();
-            pumpMessagesUntil ([this] { return grabber.findClippingWindow (window->getNativeWindow()).empty(); }, 1000);
-        }
-
+        std::string seen;
+        EXPECT_TRUE (waitForSizesToSettle (seen)) << formatName() << " asked for " << width << "x" << height
+                                                  << ": host and plug-in never agreed on a size; last seen: " << seen;
         return window->getEditor().getLocalBounds();
     }
 
@@ -202,6 +284,107 @@ protected:
         return countDifferentPixels (before, after, area);
     }
 
+    /** Runs the message loop until "ana" has not been woken once while the audio thread ran
+        minimumBlocks blocks of the tone through the plug-in (about 10.7 ms each); false when that
+        does not happen in time, with what was seen. */
+    bool waitForIdleAnalysisWhileAudioPlays (std::int64_t minimumBlocks, std::string& seen)
+    {
+        auto blocksAtStart = audioThread->getBlocksProcessed();
+        auto switchesAtStart = ProcessThreads::contextSwitches ("ana");
+        std::int64_t wakeUps = 0;
+
+        const auto idle = pumpMessagesUntil ([&] {
+            const auto blocks = audioThread->getBlocksProcessed();
+
+            if (const auto switches = ProcessThreads::contextSwitches ("ana"); switches != switchesAtStart)
+            {
+                wakeUps += switches - switchesAtStart;
+                blocksAtStart = blocks;
+                switchesAtStart = switches;
+                return false;
+            }
+
+            return blocks >= blocksAtStart + minimumBlocks;
+        },
+                                             pictureTimeoutMs);
+
+        std::ostringstream s;
+        s << wakeUps << " context switches of \"ana\" since the first look, the last after block " << blocksAtStart
+          << ", audio now at block " << audioThread->getBlocksProcessed();
+        seen = s.str();
+        return idle;
+    }
+
+    /** Frozen: the picture stands still while new audio keeps arriving and the view keeps
+        painting. A steady tone draws a picture that no longer changes once its line spans the
+        view, so the tone changes to newToneHz once what was on its way has been drawn: a view
+        that still took audio in would draw that tone's line within a few columns. The view proves
+        that it paints by the readout at its bottom left, which follows the pointer moved over
+        the view between two heights; the picture above it (clear of the readout, the resizer
+        corner and the clean-view button, which the pointer shows) must not change at all over at
+        least 40 blocks of the new tone (about 10.7 ms each) and four such paints. The new tone
+        keeps playing, so that a picture that runs again changes. */
+    void expectPictureFrozen (const std::string& label, double newToneHz)
+    {
+        const auto area = currentSpectrogramArea();
+        const auto& editor = window->getEditor();
+        const auto readoutSize = juce::jmax (15, (int) ((float) editor.getHeight() * 0.04f));
+        const auto buttonSize = juce::jmax (30, 4 * area.getX() / 6);
+        const auto picture = area.withTrimmedTop (2 * buttonSize).withTrimmedBottom (3 * readoutSize);
+        const auto readoutBand = area.withTop (area.getBottom() - 3 * readoutSize);
+
+        // The columns already on their way are drawn first: until two grabs five blocks of audio
+        // apart are the same.
+        juce::Image still;
+        int changing = -1;
+        const auto settled = pumpMessagesUntil ([&] {
+            const auto before = grabWindow();
+            const auto blocks = audioThread->getBlocksProcessed();
+            pumpMessagesUntil ([&] { return audioThread->getBlocksProcessed() >= blocks + 5; }, threadTimeoutMs);
+            still = grabWindow();
+            changing = countDifferentPixels (before, still, picture);
+            return changing == 0;
+        },
+                                                pictureTimeoutMs);
+        ASSERT_TRUE (settled) << label << ": the picture keeps changing (" << changing << " pixels over five blocks of audio); grab "
+                              << vk::test::PictureProbe::save (still, "frozen-" + formatName(), true);
+
+        audioThread->remove (*plugin);
+        audioThread->add (*plugin, newToneHz, 0.5f);
+        const auto blocksAtStart = audioThread->getBlocksProcessed();
+        const auto hostWindow = window->getNativeWindow();
+        auto lastPainted = still;
+        int paints = 0, changed = 0;
+
+        while (paints < 4 || audioThread->getBlocksProcessed() < blocksAtStart + 40)
+        {
+            const auto y = area.getY() + area.getHeight() * (paints % 2 == 0 ? 3 : 6) / 10;
+            input.moveTo (input.toScreen (hostWindow, { area.getCentreX(), y }));
+
+            juce::Image now;
+            const auto painted = pumpMessagesUntil ([&] {
+                now = grabWindow();
+                return countDifferentPixels (lastPainted, now, readoutBand) > 0;
+            },
+                                                    pictureTimeoutMs);
+            if (! painted)
+                break;
+
+            ++paints;
+            changed = juce::jmax (changed, countDifferentPixels (still, now, picture));
+            lastPainted = now;
+        }
+
+        // The pointer goes back to the far corner, and the readout with it.
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+            input.moveTo ({ display->totalArea.getRight() - 1, display->totalArea.getBottom() - 1 });
+
+        EXPECT_GE (paints, 4) << label << ": the view painted no readout for the pointer";
+        EXPECT_GE (audioThread->getBlocksProcessed(), blocksAtStart + 40) << label << ": the audio stopped";
+        EXPECT_EQ (changed, 0) << label << ": the picture changed while frozen; grab "
+                               << vk::test::PictureProbe::save (lastPainted, "frozen-" + formatName(), true);
+    }
+
     juce::AudioProcessorParameter* findHostParameter (const juce::String& name) const
     {
         for (auto* p : plugin->getParameters())
@@ -217,6 +400,8 @@ protected:
     }
 
     vk::test::XWindowGrabber grabber;
+    vk::test::ForeignWindows foreignWindows;
+    vk::test::XInputEvents input;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<vk::test::HostAudioThread> audioThread;
     std::unique_ptr<vk::test::PluginHostWindow> window;
@@ -243,7 +428,8 @@ TEST_P (PluginWindowHostTest, ToneAppearsOnTheRowTheFrequencyScalePredicts)
         resizeEditor (c.width, c.height);
         closeWindow();
         ASSERT_TRUE (openWindow()) << formatName() << ": the host got no editor the second time";
-        pumpMessagesFor (300);
+        std::string seen;
+        EXPECT_TRUE (waitForSizesToSettle (seen)) << formatName() << ": host and plug-in never agreed on the reopened size; " << seen;
 
         const auto size = window->getEditor().getLocalBounds();
         const auto label = formatName() + " " + std::to_string (size.getWidth()) + "x" + std::to_string (size.getHeight())
@@ -372,8 +558,8 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
         ASSERT_TRUE (waitForToneLine (area, 20, grab).found (20)) << label << ": no picture before hiding";
 
         const auto switchesBefore = ProcessThreads::contextSwitches ("ana");
-        pumpMessagesFor (300);
-        EXPECT_GT (ProcessThreads::contextSwitches ("ana"), switchesBefore) << label << ": \"ana\" idle while showing";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ProcessThreads::contextSwitches ("ana") > switchesBefore; }, threadTimeoutMs))
+            << label << ": \"ana\" idle while showing";
 
         const auto hostWindow = window->getNativeWindow();
         if (hideBy == HideBy::xUnmap)
@@ -388,13 +574,10 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
             << label << ": \"ima\" still running with the window hidden\n"
             << ProcessThreads::describe();
 
-        // Suspended: the audio thread queues nothing, so "ana" sleeps while the tone plays on.
-        pumpMessagesFor (200);
-        const auto blocksBefore = audioThread->getBlocksProcessed();
-        const auto idleBefore = ProcessThreads::contextSwitches ("ana");
-        pumpMessagesFor (600);
-        EXPECT_GT (audioThread->getBlocksProcessed(), blocksBefore + 20) << label << ": the audio stopped";
-        EXPECT_EQ (ProcessThreads::contextSwitches ("ana"), idleBefore) << label << ": \"ana\" kept working while hidden";
+        // Suspended: the audio thread queues nothing, so "ana" sleeps while the tone plays on
+        // (once the hops queued before have been analysed).
+        std::string seen;
+        EXPECT_TRUE (waitForIdleAnalysisWhileAudioPlays (40, seen)) << label << ": \"ana\" kept working while hidden; " << seen;
         EXPECT_EQ (ProcessThreads::count ("ana"), 1) << label;
 
         if (hideBy == HideBy::xUnmap)
@@ -407,8 +590,8 @@ TEST_P (PluginWindowHostTest, HiddenWindowStopsTheImageThreadAndSuspendsTheAnaly
             << ProcessThreads::describe();
 
         const auto resumed = ProcessThreads::contextSwitches ("ana");
-        pumpMessagesFor (300);
-        EXPECT_GT (ProcessThreads::contextSwitches ("ana"), resumed) << label << ": the analysis did not resume";
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ProcessThreads::contextSwitches ("ana") > resumed; }, threadTimeoutMs))
+            << label << ": the analysis did not resume";
 
         EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelsChangedOver (150, area) > 0; }, pictureTimeoutMs))
             << label << ": the picture does not move after showing again";
@@ -428,11 +611,11 @@ TEST_P (PluginWindowHostTest, FreezeStopsThePicture)
     juce::Image grab;
     ASSERT_TRUE (waitForToneLine (area, 20, grab).found (20)) << formatName() << ": no picture";
 
-    // The whole window is compared while frozen: nothing may change anywhere. The frames
-    // already on their way are let through before the first grab.
+    // Each freeze plays another tone while frozen (and after): 2 kHz the first time, 440 Hz again the second.
+    double nextToneHz = 2000.0;
     const auto expectFrozen = [&] (const std::string& how) {
-        pumpMessagesFor (400);
-        EXPECT_EQ (pixelsChangedOver (400, window->getLocalBounds()), 0) << formatName() << ": picture changes while frozen by " << how;
+        expectPictureFrozen (formatName() + ", frozen by " + how, nextToneHz);
+        nextToneHz = nextToneHz == toneHz ? 2000.0 : toneHz;
     };
     const auto expectRunning = [&] (const std::string& how) {
         EXPECT_TRUE (pumpMessagesUntil ([&] { return pixelsChangedOver (150, area) > 0; }, pictureTimeoutMs))
@@ -540,7 +723,11 @@ TEST_P (PluginWindowHostTest, InstanceDestroyedWithItsEditorOpenStopsEveryThread
     ASSERT_TRUE (pumpMessagesUntil (imageThreadRunning, threadTimeoutMs))
         << formatName() << ": \"ima\" did not start\n"
         << ProcessThreads::describe();
-    pumpMessagesFor (300);
+
+    // Removed in the middle of its work: once the analysis has started on the tone.
+    const auto analysisBefore = ProcessThreads::contextSwitches ("ana");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ProcessThreads::contextSwitches ("ana") > analysisBefore + 5; }, threadTimeoutMs))
+        << formatName() << ": \"ana\" never ran";
 
     // As a host removes a plug-in while its window is open: in one message callback the editor
     // component goes first, then the audio stops calling the instance and the instance is

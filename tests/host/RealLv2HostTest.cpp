@@ -215,8 +215,10 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
         << name << ": no tone line at row " << row << "; " << line.describe() << "; " << describe (grab, "tone", true);
 
     const auto before = grabPluginWindow();
-    juce::Thread::sleep (300);
-    EXPECT_GT (vk::test::PictureProbe::countDifferentPixels (before, grabPluginWindow(), picture), 0) << name << ": the picture stands still";
+    int moved = 0;
+    EXPECT_TRUE (waitFor ([&] { return (moved = vk::test::PictureProbe::countDifferentPixels (before, grabPluginWindow(), picture)) > 0; },
+                          startTimeoutMs))
+        << name << ": the picture stands still (" << moved << " pixels changed)";
 
     // The host's window as a user resizes it: wider, taller, larger and smaller than the
     // default, then smaller than before (it shrinks after growing), then of the editor's own ratio.

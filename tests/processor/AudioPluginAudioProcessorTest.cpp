@@ -1,5 +1,6 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "framework/gui/PluginEditor.h"
+#include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -245,11 +246,11 @@ TEST (AudioPluginAudioProcessor, FloorAboveCeilingUsesTheLowerForTheThreshold)
     PreparedProcessor t;
     t.setParameter ("floor", -20.0f);
     t.setParameter ("ceiling", -60.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    vk::test::handlePendingMessages();
     EXPECT_NEAR (t.processor.fftProcessor.floorGain.load(), 0.001f, 1.0e-6f);
 
     t.setParameter ("floor", -140.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (t.processor.fftProcessor.floorGain.load(), 0.0f);
 }
 

@@ -1,6 +1,9 @@
+#include "tests/standalone/JackLoopback.h"
 #include "tests/standalone/JackServer.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/x11/ForeignWindows.h"
+#include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,12 @@ juce::File makeHome (const juce::String& name)
     home.getChildFile ("config/Vaskor/Nure/Nure.settings")
         .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"settings\">\n"
                           "    <settings checkForUpdates=\"0\"/>\n  </VALUE>\n</PROPERTIES>\n");
+
+    // The Standalone's own settings (~/.config/Nure.settings): the user has unmuted the input,
+    // which JUCE's Standalone mutes at first against feedback.
+    home.getChildFile (".config").createDirectory();
+    home.getChildFile (".config/Nure.settings")
+        .replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"shouldMuteInput\" val=\"0\"/>\n</PROPERTIES>\n");
     return home;
 }
 
@@ -70,6 +79,16 @@ TEST (StandaloneOnJack, OpensOnARunningServerAndRegistersItsPorts)
         << server.getConnections ("Nure:in_1").joinIntoString (" ");
     EXPECT_TRUE (server.getConnections ("Nure:out_2").contains ("system:playback_2"))
         << server.getConnections ("Nure:out_2").joinIntoString (" ");
+
+    // It processes audio: a tone sent into its input comes out of its output (the plug-in passes
+    // audio through; the user has unmuted the input, see makeHome), half a second of it, and the
+    // program still runs after that.
+    const JackLoopback loop (server, "Nure:in_1", "Nure:out_1");
+    ASSERT_TRUE (loop.isConnected()) << server.getConnections ("Nure:in_1").joinIntoString (" ");
+    EXPECT_TRUE (waitFor ([&] { return loop.getFramesHeard() >= 24000 || ! program.isRunning(); }, 20000))
+        << loop.getFramesHeard() << " frames of the tone came back\n"
+        << program.getLogTail();
+    EXPECT_GE (loop.getFramesHeard(), 24000);
     EXPECT_TRUE (program.isRunning()) << program.getLogTail();
 
     program.terminate (5000);
@@ -82,7 +101,29 @@ TEST (StandaloneOnJack, WithoutAServerItStartsAnyway)
     ChildProgram program { SIGINT };
     ASSERT_TRUE (startStandalone (program, home, "nure-test-no-such-server-" + std::to_string (::getpid())));
 
-    juce::Thread::sleep (3000);
+    // It shows its window with the plug-in's editor painted in it (the side bar's grey), and
+    // still runs after that.
+    ForeignWindows windows;
+    XWindowGrabber grabber;
+    ASSERT_TRUE (windows.isConnected() && grabber.isConnected()) << "this test needs an X display (DISPLAY)";
+
+    const juce::Colour sideBar (0xff232323);
+    int sideBarPixels = 0;
+    const auto painted = waitFor ([&] {
+        if (! program.isRunning())
+            return true;
+
+        const auto window = windows.findWindowOfProcess (program.getPid());
+        const auto grab = window != 0 ? grabber.grab (window) : juce::Image();
+        sideBarPixels = 0;
+        for (int y = 0; y < grab.getHeight(); y += 4)
+            for (int x = 0; x < grab.getWidth(); x += 4)
+                sideBarPixels += grab.getPixelAt (x, y) == sideBar ? 1 : 0;
+        return sideBarPixels > 100;
+    },
+                                  20000);
+    EXPECT_TRUE (painted && sideBarPixels > 100) << "no window with the editor in it (" << sideBarPixels << " side bar pixels)\n"
+                                                 << program.getLogTail();
     EXPECT_TRUE (program.isRunning()) << program.getLogTail();
     EXPECT_TRUE (program.terminate (5000)) << "it ends when asked to";
     EXPECT_EQ (program.getExitCode(), 0) << "it ends cleanly when asked to";

@@ -53,7 +53,12 @@ protected:
         auto window = std::make_unique<juce::StandaloneFilterWindow> (
             "Nure", juce::Colours::black, &windowSettings, false, vk::nure::StandaloneApp::findRunningJackDevice());
         window->setVisible (true);
-        pumpMessagesFor (300);
+
+        // Shown once the plug-in's window is inside it, on the desktop.
+        EXPECT_TRUE (pumpMessagesUntil ([&] {
+            auto* editor = window->getAudioProcessor() != nullptr ? window->getAudioProcessor()->getActiveEditor() : nullptr;
+            return window->isOnDesktop() && editor != nullptr && editor->isVisible() && ! editor->getBounds().isEmpty();
+        })) << "the Standalone window shows no plug-in window";
         return window;
     }
 
@@ -113,7 +118,21 @@ TEST_F (StandaloneWindow, FrameAndAudioSettingsShowEveryTextWholeAtOneSize)
     window->pluginHolder->showAudioSettingsDialog();
     auto* dialog = waitForDialog ("Audio/MIDI Settings");
     ASSERT_NE (dialog, nullptr);
-    pumpMessagesFor (200);
+
+    // The device selector fills in its rows once it has heard from the device manager.
+    const juce::StringArray rows { "Audio device type:", "Output:", "Input:", "Feedback Loop:" };
+    const auto rowsShown = [&] {
+        std::vector<ShownText> texts;
+        collectShownTexts (*dialog, texts);
+        juce::StringArray shown;
+        for (const auto& t : texts)
+            shown.add (t.text);
+        for (const auto& row : rows)
+            if (! shown.contains (row))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (pumpMessagesUntil (rowsShown, 3000));
 
     const auto texts = expectLegible (*dialog, "Audio/MIDI Settings");
     juce::StringArray shown;

@@ -29,6 +29,19 @@ T* waitForWindow()
     return found;
 }
 
+template <typename T>
+T* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<T*> (child))
+            return found;
+        if (auto* found = findChild<T> (*child))
+            return found;
+    }
+    return nullptr;
+}
+
 class JuceDialogs : public testing::Test
 {
 protected:
@@ -60,7 +73,13 @@ TEST_F (JuceDialogs, TheFileChooserShowsEveryTextWholeAtOneSize)
 
         auto* dialog = waitForWindow<juce::FileChooserDialogBox>();
         ASSERT_NE (dialog, nullptr);
-        test::pumpMessagesFor (300); // the folder is read on a thread of its own
+
+        // The folder is read on a thread of its own: the list shows both pictures once it has.
+        auto* list = findChild<juce::FileListComponent> (*dialog);
+        ASSERT_NE (list, nullptr);
+        const auto rows = [list] { return list->getModel() != nullptr ? list->getModel()->getNumRows() : -1; };
+        ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ! list->directoryContentsList.isStillLoading() && rows() == 2; }))
+            << "the list shows " << rows() << " files";
 
         const auto texts = test::expectLegible (*dialog, title);
         EXPECT_GE (texts.size(), 3u) << "the file label and the buttons at least";

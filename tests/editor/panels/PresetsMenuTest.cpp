@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "tests/support/UnwritableFile.h"
+#include "tests/support/x11/XInputEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -432,7 +433,7 @@ TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
     panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return findDialog() != nullptr; }));
     findDialog()->exitModalState (0);
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (manager().getCurrentPresetFile(), juce::File()) << "cancelled: nothing saved";
 
     // A file that cannot be written is reported; a cancelled dialog was not.
@@ -453,6 +454,186 @@ TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! told.isEmpty(); }));
     EXPECT_TRUE (told[0].contains ("/proc/nowhere")) << told[0];
     EXPECT_EQ (manager().getCurrentPresetFile(), juce::File());
+}
+
+namespace
+{
+template <typename ComponentType>
+ComponentType* findInside (juce::Component& parent, std::function<bool (ComponentType&)> matches = {})
+{
+    if (auto* found = dynamic_cast<ComponentType*> (&parent); found != nullptr && (! matches || matches (*found)))
+        return found;
+
+    for (auto* child : parent.getChildren())
+        if (auto* found = findInside<ComponentType> (*child, matches))
+            return found;
+
+    return nullptr;
+}
+
+/** A visible window of that type on the desktop, or null. (Not isShowing: asking JUCE's X
+    connection whether a window is minimised reads the X events already on their way into
+    Xlib's queue, where JUCE's message loop, which waits on the connection, never sees them.) */
+template <typename WindowType>
+WindowType* findShowingWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<WindowType*> (desktop.getComponent (i)); w != nullptr && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+juce::TextButton* buttonWithText (juce::Component& window, const juce::String& text)
+{
+    return findInside<juce::TextButton> (window, [&] (juce::TextButton& b) { return b.getButtonText() == text && b.isVisible(); });
+}
+} // namespace
+
+// "Save Preset as..." as a user goes through it: the name typed into the dialog's file name box,
+// the dialog's save button or Return, then every question that comes answered by a click, all
+// as events from the X server. The dialog asks about the name as typed and the presets manager
+// about the name with the extension added, so each way of naming an existing preset must be
+// asked about exactly once, and nothing written without a yes.
+TEST_F (PresetsMenu, SaveAsTypedInTheDialogAsksOnceBeforeReplacingAndWritesOnlyOnAYes)
+{
+    vk::test::XInputEvents input;
+    ASSERT_TRUE (input.isConnected());
+
+    automate (*processor, "speed", 12.0f);
+    const auto existing = preset ("Foo.vkpreset");
+    const auto original = existing.loadFileAsString();
+
+    enum class Confirm
+    {
+        returnKey,
+        saveButton
+    };
+
+    struct Case
+    {
+        const char* typed;
+        Confirm confirm;
+        std::vector<const char*> answers; // to the questions, in turn
+        bool dialogStaysOpen;             // after the answers: the dialog asked, and was told no
+        const char* written;              // the file written and loaded, or none
+    };
+
+    const Case cases[] = {
+        { "Foo", Confirm::returnKey, { "Cancel" }, false, nullptr },
+        { "Foo", Confirm::saveButton, { "Overwrite" }, false, "Foo.vkpreset" },
+        { "Foo.vkpreset", Confirm::saveButton, { "Cancel" }, true, nullptr },
+        { "Foo.vkpreset", Confirm::returnKey, { "Overwrite" }, false, "Foo.vkpreset" },
+        { "New", Confirm::returnKey, {}, false, "New.vkpreset" },
+        { "New", Confirm::saveButton, {}, false, "New.vkpreset" },
+    };
+
+    // A click once the X server shows the component's window there, as a user clicks what is
+    // on the screen.
+    const auto clickOn = [&] (juce::Component& c) {
+        const auto point = c.getScreenBounds().getCentre();
+        const auto* peer = c.getPeer();
+        const auto window = peer != nullptr ? (vk::test::XInputEvents::WindowId) (juce::pointer_sized_uint) peer->getNativeHandle() : 0ul;
+        return pumpMessagesUntil ([&] { return input.isInside (input.windowAt (point), window); }) && input.click (point, 1);
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.typed) + (c.confirm == Confirm::returnKey ? " + Return" : " + Save");
+        SCOPED_TRACE (label);
+        ASSERT_TRUE (existing.replaceWithText (original));
+        userFolder.getChildFile ("New.vkpreset").deleteFile();
+        manager().setCurrentPresetFile ({});
+        automate (*processor, "speed", 77.0f);
+
+        panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
+        juce::FileChooserDialogBox* dialog = nullptr;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findShowingWindow<juce::FileChooserDialogBox>()) != nullptr; }));
+        auto* nameBox = findInside<juce::TextEditor> (*dialog);
+        ASSERT_NE (nameBox, nullptr);
+
+        ASSERT_TRUE (clickOn (*nameBox));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return nameBox->hasKeyboardFocus (false); })) << "the name box took no focus";
+        ASSERT_TRUE (input.typeText (c.typed));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return nameBox->getText() == c.typed; })) << "typed: " << nameBox->getText();
+
+        if (c.confirm == Confirm::returnKey)
+        {
+            ASSERT_TRUE (input.pressKey ("Return"));
+        }
+        else
+        {
+            auto* save = buttonWithText (*dialog, TRANS ("Save"));
+            ASSERT_NE (save, nullptr);
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return save->isEnabled(); }));
+            ASSERT_TRUE (clickOn (*save));
+        }
+
+        juce::StringArray asked;
+        for (const auto* answer : c.answers)
+        {
+            juce::AlertWindow* question = nullptr;
+            if (! pumpMessagesUntil ([&] { return (question = findShowingWindow<juce::AlertWindow>()) != nullptr; }))
+                break;
+
+            asked.add (question->getName() + ": " + question->getDescription());
+            auto* button = buttonWithText (*question, TRANS (answer));
+            ASSERT_NE (button, nullptr) << answer;
+            const juce::Component::SafePointer<juce::AlertWindow> answered (question);
+            ASSERT_TRUE (clickOn (*button));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return answered == nullptr || ! answered->isVisible(); })) << "still open: " << asked.joinIntoString ("\n");
+        }
+
+        // After a "no" to the dialog's own question its dialog stays open; the user cancels it.
+        if (c.dialogStaysOpen)
+        {
+            auto* stillOpen = findShowingWindow<juce::FileChooserDialogBox>();
+            ASSERT_EQ (stillOpen, dialog) << "the dialog closed although its question was answered no";
+            auto* cancel = buttonWithText (*stillOpen, TRANS ("Cancel"));
+            ASSERT_NE (cancel, nullptr);
+            ASSERT_TRUE (clickOn (*cancel));
+        }
+
+        // Done once the dialog has gone and the chosen file is the current preset, or at a
+        // question more than those answered.
+        const auto expectedFile = c.written != nullptr ? userFolder.getChildFile (c.written) : juce::File();
+        const auto finished = [&] {
+            return findShowingWindow<juce::FileChooserDialogBox>() == nullptr
+                   && (expectedFile == juce::File() || manager().getCurrentPresetFile() == expectedFile);
+        };
+        pumpMessagesUntil ([&] { return finished() || findShowingWindow<juce::AlertWindow>() != nullptr; });
+
+        // A question that would come late (a second one) has come by the time these have run.
+        for (int round = 0; round < 3; ++round)
+        {
+            bool delivered = false;
+            juce::MessageManager::callAsync ([&] { delivered = true; });
+            pumpMessagesUntil ([&] { return delivered; });
+        }
+        pumpMessagesFor (100);
+
+        if (auto* late = findShowingWindow<juce::AlertWindow>())
+        {
+            asked.add (late->getName() + ": " + late->getDescription());
+            late->exitModalState (0);
+        }
+
+        ASSERT_EQ (asked.size(), (int) c.answers.size()) << asked.joinIntoString ("\n");
+        ASSERT_TRUE (finished()) << "the dialog is still open, or the current preset is "
+                                 << manager().getCurrentPresetFile().getFullPathName();
+        for (const auto& question : asked)
+        {
+            EXPECT_TRUE (question.startsWith ("File already exists: ")) << question;
+            EXPECT_TRUE (question.contains (existing.getFullPathName())) << "it names the file replaced: " << question;
+        }
+
+        EXPECT_EQ (manager().getCurrentPresetFile(), expectedFile);
+        EXPECT_EQ (existing.loadFileAsString() == original, expectedFile != existing) << "written only on a yes";
+        if (expectedFile != juce::File())
+            EXPECT_NE (expectedFile.loadFileAsString().indexOf ("\"speed\" value=\"77"), -1);
+        EXPECT_FALSE (userFolder.getChildFile ("Foo").exists()) << "nothing under the name without its extension";
+        EXPECT_FALSE (userFolder.getChildFile ("Foo.vkpreset.vkpreset").exists());
+    }
 }
 
 TEST_F (PresetsMenu, TheMenuButtonOpensTheMenuInsideTheEditor)

@@ -378,7 +378,7 @@ TEST_F (SettingsPanel, TheRulerSwitchIsAGreyIconThatLightsUpAndLeavesRightClicks
     // A right click on it changes nothing; a left click switches the ruler off.
     vk::test::OnScreen screen (*editor);
     screen.click (*ruler, vk::test::OnScreen::right());
-    pumpMessagesFor (20);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (valueOf (*processor, "ruler"), 1.0f);
     screen.click (*ruler);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return valueOf (*processor, "ruler") == 0.0f; }));
@@ -500,7 +500,7 @@ TEST_F (SettingsPanel, EveryControlDrivesItsParameterAsOneGesture)
         c.drive();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return host.eventsFor (c.id).endsWith ("end " + juce::String (c.id)); }))
             << host.allEvents();
-        pumpMessagesFor (20);
+        vk::test::handlePendingMessages();
         const auto id = juce::String (c.id);
         EXPECT_EQ (host.eventsFor (id), "begin " + id + ", set " + id + ", end " + id);
         EXPECT_TRUE (c.expected (before, valueOf (*processor, id))) << before << " -> " << valueOf (*processor, id);
@@ -693,7 +693,7 @@ TEST_F (SettingsPanel, AnyClickOnThePreviewOpensTheColourPopupWhoseChoiceIsRemem
 
     // A click on the panel itself opens nothing.
     screen.click (s, vk::test::OnScreen::left(), {}, juce::Point<int> (5, 5));
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (findOpenMenu (*editor), nullptr);
 
     // Choosing "magma" with the mouse.

@@ -159,15 +159,15 @@ TEST (CyclingArrows, HalvesWithTheMiddleColumnEmptyAndCallsItsOwner)
     // Unset callbacks are skipped.
     arrows.previousButton.triggerClick();
     arrows.nextButton.triggerClick();
-    pumpMessagesFor (20);
+    vk::test::handlePendingMessages();
 
     juce::StringArray calls;
     arrows.onPrevious = [&] { calls.add ("previous"); };
     arrows.onNext = [&] { calls.add ("next"); };
     arrows.nextButton.triggerClick();
-    pumpMessagesFor (20);
+    vk::test::handlePendingMessages();
     arrows.previousButton.triggerClick();
-    pumpMessagesFor (20);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (calls.joinIntoString (","), "next,previous");
     EXPECT_TRUE (arrows.nextButton.getTriggeredOnMouseDown());
     EXPECT_TRUE (arrows.previousButton.getTriggeredOnMouseDown());
@@ -419,7 +419,7 @@ TEST (ColourComboBox, ABlankChoiceShowsTheMapInUseWithoutWritingTheParameter)
         std::thread host_ ([&] { vk::test::automate (*processor, "colourMap", 127.0f); });
         host_.join();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getSelectedId() == 1; })) << from;
-        pumpMessagesFor (20);
+        vk::test::handlePendingMessages();
         EXPECT_EQ (box.getSelectedId(), 1);
         EXPECT_EQ (heard.getLast(), 1);
     }
@@ -525,7 +525,7 @@ TEST (RetinaLabel, ShowsTheStateAndAnyButtonTogglesItAsOneGesture)
         SCOPED_TRACE (c.name);
         host.clear();
         screen.click (label, c.mods);
-        pumpMessagesFor (10);
+        vk::test::handlePendingMessages();
         EXPECT_EQ (vk::test::valueOf (*processor, "hiDPI"), c.expected);
         EXPECT_EQ (host.eventsFor ("hiDPI"), "begin hiDPI, set hiDPI, end hiDPI");
         EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (c.expected > 0.5f ? 0xffffffff : 0xff808080));

@@ -165,7 +165,7 @@ TEST_F (FreqScaleComponentTest, LabelsSitOneFontHeightAboveTheirTicksAndInnerOne
         SCOPED_TRACE (c.name);
         scale.setRange (c.lo, c.hi);
         scale.setScaleType (c.type);
-        test::pumpMessagesFor (20); // the ruler rebuilds on the message thread
+        test::handlePendingMessages(); // the ruler rebuilds on the message thread
         place (60, c.height);
         ASSERT_FLOAT_EQ (ruler.getFont().getHeight(), 20.0f);
 
@@ -193,7 +193,7 @@ TEST_F (FreqScaleComponentTest, ARangeChangeFromTheImageThreadAndATypeChangeRedr
     std::thread ([this] { scale.setRange (100.0f, 10000.0f); }).join();
     const std::vector<float> newTicks { 100, 200, 500, 1000, 2000, 5000, 10000 };
     ASSERT_TRUE (test::pumpMessagesUntil ([&] { return ruler.getTicks() == newTicks; }, 3000));
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
 
     // Linear 100 Hz to 10 kHz: 5k at (1 - 4900 / 9900) x 487 - 20 = 225.96, 2k at 373.5.
     EXPECT_TRUE (samePictures (pictureOf (ruler), pictureWithLabels (60, 487, ruler.getFont(), rulerBackground,
@@ -201,7 +201,7 @@ TEST_F (FreqScaleComponentTest, ARangeChangeFromTheImageThreadAndATypeChangeRedr
 
     // The message thread switches to the logarithmic type.
     scale.setScaleType (FrequencyScale::logarithmic);
-    test::pumpMessagesFor (20);
+    test::handlePendingMessages();
     EXPECT_TRUE (samePictures (pictureOf (ruler),
                                pictureWithLabels (60, 487, ruler.getFont(), rulerBackground,
                                                   { { "10k", 0 }, { "5k", 53 }, { "2k", 150 }, { "1k", 223 }, { "500", 296 }, { "200", 393 }, { "100", 447 } })));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace vk::nure
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         processor.prepareToPlay (48000.0, 512);
-        test::pumpMessagesFor (20);
+        test::handlePendingMessages(); // the rate change reaches the view through the message thread
     }
 
     AudioPluginAudioProcessor processor;
@@ -82,7 +83,7 @@ TEST_F (SpectrogramComponentTest, TheRateFollowsSpeedModeSizeSampleRateAndDouble
         const auto tag = juce::String (c.rate) + " Hz, speed " + juce::String (c.speed) + ", mode " + juce::String (c.mode)
                          + ", size " + juce::String (c.fftChoice) + (c.hiDPI ? ", 2x" : "");
         processor.prepareToPlay (c.rate, 512);
-        test::pumpMessagesFor (10); // the rate change reaches the view through the message thread
+        test::handlePendingMessages(); // the rate change reaches the view through the message thread
         setParameter (processor, ParameterIDs::speed, c.speed);
         setParameter (processor, ParameterIDs::mode, (float) c.mode);
         setParameter (processor, ParameterIDs::fftSize, (float) c.fftChoice);
@@ -224,6 +225,44 @@ TEST_F (SpectrogramComponentTest, RefreshRepaintsAtMostOncePerDisplayFrame)
 
         EXPECT_NEAR (view.getRepaintCount(), c.framesPerSecond, 1) << c.displayHz << " Hz, refreshed every " << c.timerMs << " ms";
     }
+}
+
+TEST_F (SpectrogramComponentTest, AWindowMovedToADisplayOfAnotherRateIsPacedAtThatRateWithinASecond)
+{
+    // The window starts on a 60 Hz display, moves to a 144 Hz one half a second in, and to a
+    // 50 Hz one two seconds later. A new picture waits at every refresh, which comes every 5 ms
+    // (faster than any of the displays). The view looks the rate up once a second while it
+    // refreshes, so one second after each move it repaints once per frame of the new display.
+    double displayHz = 60.0;
+    int lookUps = 0;
+
+    SpectrogramComponent view (processor, processor.fftProcessor, processor.imageBuilder);
+    view.setDisplayRefreshRateLookup ([&] (juce::Rectangle<int>) {
+        ++lookUps;
+        return displayHz;
+    });
+    view.setSize (100, 50);
+
+    std::map<int, int> repaintsInSecond; // by whole seconds of the run, from its start
+    for (int ms = 0; ms < 4500; ms += 5)
+    {
+        if (ms == 500)
+            displayHz = 144.0;
+        if (ms == 2500)
+            displayHz = 50.0;
+
+        const auto before = view.getRepaintCount();
+        publishPicture (processor.imageBuilder, 100, 50, juce::Colours::green);
+        view.refresh (10.0 + ms * 0.001);
+        repaintsInSecond[(ms + 500) / 1000] += view.getRepaintCount() - before; // seconds from 0.5 s on
+    }
+
+    // Seconds 0.5 to 1.5 and 2.5 to 3.5 hold a look-up each; 1.5 to 2.5 and 3.5 to 4.5 are whole
+    // seconds on the new display.
+    EXPECT_NEAR (repaintsInSecond[0], 30, 1) << "the first half second, on the 60 Hz display";
+    EXPECT_NEAR (repaintsInSecond[2], 144, 2) << "1.5 s to 2.5 s, on the 144 Hz display since 0.5 s";
+    EXPECT_NEAR (repaintsInSecond[4], 50, 1) << "3.5 s to 4.5 s, on the 50 Hz display since 2.5 s";
+    EXPECT_LE (lookUps, 7) << "looked up once a second (and on resizing), not per frame";
 }
 
 TEST_F (SpectrogramComponentTest, RefreshRepaintsOnlyWhereThePictureChanged)

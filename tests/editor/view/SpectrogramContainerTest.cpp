@@ -8,6 +8,7 @@
 #include "tests/support/MouseEvents.h"
 #include "tests/support/TestEditor.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/x11/DesktopFileDialog.h"
 
 #include "tests/editor/EditorTestSupport.h"
 
@@ -237,6 +238,7 @@ TEST_F (SpectrogramContainerTest, AFailedWriteLeavesTheOldPictureAndTellsTheUser
     container.reportExportFailure = [&] (const juce::String& message) { failures.add (message); };
     const auto folder = test::getTestHome().getChildFile ("failing");
     const auto target = folder.getChildFile ("old.png");
+    folder.deleteRecursively(); // what a run before this one in the same program left
     folder.createDirectory();
     ASSERT_TRUE (target.replaceWithText ("the picture the user had"));
 
@@ -295,27 +297,29 @@ namespace vk::nure
 TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
 {
     // A stand-in for zenity, the desktop dialog JUCE runs on Linux: it notes how it was asked
-    // and answers with a file of its choosing, as a user's choice in the real one.
+    // and answers with a file of its choosing, as a user's choice in the real one. JUCE asks
+    // once per program whether there is such a dialog, and this program's answer is "none":
+    // the test runs again in a program of its own that has the stand-in.
     const auto home = test::getTestHome();
-    const auto bin = home.getChildFile ("fake-bin");
+
+    if (! test::DesktopFileDialog::hasStandIn())
+    {
+        const auto bin = home.getChildFile ("fake-bin");
+        const auto zenity = bin.getChildFile ("zenity");
+        ASSERT_TRUE (bin.createDirectory());
+        ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > \"$HOME/zenity-notes.txt\"\nfor a in \"$@\"; do echo \"$a\" >> \"$HOME/zenity-notes.txt\"; done\n"
+                                             "echo \"$HOME/chosen-by-the-desktop/shot\"\n",
+                                             false, false, "\n")); // a script's first line must not end in a carriage return
+        ASSERT_TRUE (zenity.setExecutePermission (true));
+
+        juce::String output;
+        EXPECT_TRUE (test::DesktopFileDialog::runCurrentTestWithStandIn (bin, output)) << output;
+        return;
+    }
+
     const auto notes = home.getChildFile ("zenity-notes.txt");
     const auto chosen = home.getChildFile ("chosen-by-the-desktop/shot");
-    ASSERT_TRUE (bin.createDirectory());
-    const auto zenity = bin.getChildFile ("zenity");
-    ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\npwd > '" + notes.getFullPathName() + "'\nfor a in \"$@\"; do echo \"$a\" >> '"
-                                             + notes.getFullPathName() + "'; done\necho '" + chosen.getFullPathName() + "'\n",
-                                         false, false, "\n")); // a script's first line must not end in a carriage return
-    ASSERT_TRUE (zenity.setExecutePermission (true));
-
-    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
-
-    if (! juce::FileChooser::isPlatformDialogAvailable())
-    {
-        setenv ("PATH", path.toRawUTF8(), 1);
-        GTEST_SKIP() << "an earlier test in this process found no desktop dialog (JUCE asks once per process)";
-    }
 
     // The export starts in the pictures folder the desktop names.
     const auto pictures = home.getChildFile ("Bilder");
@@ -326,7 +330,7 @@ TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
     container.exportAsImage();
     EXPECT_EQ (juce::File::getCurrentWorkingDirectory(), workingFolder) << "the host's working folder is left alone";
     const auto written = chosen.withFileExtension (".png");
-    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return written.existsAsFile(); }, 5000)) << notes.loadFileAsString();
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return written.existsAsFile(); })) << notes.loadFileAsString();
 
     juce::StringArray asked;
     asked.addLines (notes.loadFileAsString());
@@ -335,7 +339,6 @@ TEST_F (SpectrogramContainerTest, ExportUsesTheDesktopsFileDialogWhenThereIsOne)
         EXPECT_TRUE (asked.contains (option)) << option << " in " << asked.joinIntoString (" ");
     EXPECT_TRUE (asked.contains ("--filename=spectrogram.png")) << "a name proposed, not the folder's: " << asked.joinIntoString (" ");
 
-    setenv ("PATH", path.toRawUTF8(), 1);
     workingFolder.setAsCurrentWorkingDirectory();
     home.getChildFile ("config/user-dirs.dirs").deleteFile();
 }

@@ -57,7 +57,7 @@ TEST_F (ControlClicks, SliderActsOnPrimaryClicksOnly)
         auto& slider = control.getSlider();
         const auto windowsBefore = juce::Desktop::getInstance().getNumComponents();
         mouse.click (slider, slider.getLocalBounds().getCentre(), Keys (c.buttonAndKeys), { 0, -30 });
-        pumpMessagesFor (20);
+        vk::test::handlePendingMessages();
 
         if (c.handled)
         {

@@ -269,7 +269,7 @@ TEST_F (FolderTree, SelectingAFileTheListHasReadButNotYetReportedWaitsForTheRepo
 
         tree.setSelectedFile (root.getChildFile (c.name));
         ASSERT_TRUE (treeShows (tree, nullptr, { "Alpha", "beta", "empty", "linkOnly" })) << c.name;
-        vk::test::pumpMessagesFor (20);
+        vk::test::handlePendingMessages();
         EXPECT_EQ (tree.getNumSelectedFiles(), c.selected) << c.name;
         if (c.selected == 1)
             EXPECT_EQ (tree.getSelectedFile (0), root.getChildFile (c.name));

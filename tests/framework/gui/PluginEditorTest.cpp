@@ -65,9 +65,12 @@ public:
         return userArea.has_value() ? *userArea : PluginEditor::getUserAreaOfEditorDisplay();
     }
 
+    void paint (juce::Graphics&) override { ++paints; }
+
     double aspectRatio;
     std::optional<juce::Rectangle<int>> userArea;
     juce::TextButton child { "child" };
+    int paints = 0; // how often its window has painted it
 };
 
 /** Two monitors side by side (or none), in place of the real ones while it lives. */
@@ -404,7 +407,8 @@ TEST_F (PluginEditorTest, TheWindowItIsEmbeddedInOffersTheEditorsOwnSizes)
     wrapper.setVisible (false);
     wrapper.addToDesktop (0);
     wrapper.setVisible (true);
-    pumpMessagesFor (300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->paints > 0; })) << "the window was never painted";
+    vk::test::handlePendingMessages();
     vk::test::x11::sync();
 
     // Smallest: 100 rows high, so 181 wide (181 / 1.818 = 99.6 rounds to 100, 180 to 99).
@@ -451,7 +455,8 @@ TEST_F (PluginEditorTest, AWindowTheHostEnlargesShowsTheEditorsBackgroundBeforeI
     wrapper.addAndMakeVisible (*editor);
     wrapper.addToDesktop (0);
     wrapper.setVisible (true);
-    pumpMessagesFor (300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->paints > 0; })) << "the window was never painted";
+    vk::test::handlePendingMessages();
 
     // The host makes the window larger; no message is handled before the screen is read, so
     // nothing of ours has painted the new part yet.
@@ -475,7 +480,7 @@ TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
     window.addAndMakeVisible (*editor);
     window.addToDesktop (0);
     window.setVisible (true);
-    pumpMessagesFor (100);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor->paints > 0; })) << "the window was never painted";
 
     // The pointer goes 500 right and 122 down: the width follows it (it changed more for the
     // ratio) and the height follows the width, 1550 / 1.818 = 852.6. A size imposed so would
@@ -594,7 +599,10 @@ TEST_F (PluginEditorUpdateTest, AFailedCheckIsStillRecorded)
 
     auto editor = openEditor (0.0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return setting (ids::lastVersionCheck).toString().getLargeIntValue() >= before; }, 3000));
-    pumpMessagesFor (200);
+
+    // A change log would have been asked for by the time the check's thread has ended.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor->getUpdateChecker()->isThreadRunning(); }));
+    vk::test::handlePendingMessages();
     EXPECT_EQ (requestsFor ("changeLogWin.php"), 0u);
     EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
 }
@@ -641,7 +649,9 @@ TEST_F (PluginEditorUpdateTest, TheChangeLogIsFetchedForAFreshReleaseOrAfterAWee
         }
         else
         {
-            pumpMessagesFor (400);
+            // A change log would have been asked for by the time the check's thread has ended.
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor->getUpdateChecker()->isThreadRunning(); }));
+            vk::test::handlePendingMessages();
             EXPECT_EQ (requestsFor ("changeLogWin.php"), logsBefore);
             EXPECT_FALSE (editor->getChangeLogComponent().isVisible());
         }
@@ -658,7 +668,10 @@ TEST_F (PluginEditorUpdateTest, AChangeLogThatNeverArrivesIsNotRecordedAsFetched
     auto editor = openEditor (0.0);
     // The version reply reaches the editor on the message thread, which then asks for the log.
     ASSERT_TRUE (pumpMessagesUntil ([&] { return server.getRequests().size() >= 2; }, 3000));
-    pumpMessagesFor (400);
+
+    // Its failure is in once the check's thread has ended and what it posted has been handled.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! editor->getUpdateChecker()->isThreadRunning(); }));
+    vk::test::handlePendingMessages();
 
     EXPECT_EQ (setting (ids::lastChangeLogTime).toString(), "5");
     EXPECT_FALSE (editor->getChangeLogComponent().isVisible());

@@ -214,7 +214,7 @@ TEST (PluginSliderControl, TypingIntoAValueLabelMovesItsThumb)
     const auto besideFortyFive = std::nextafter (45.0, 46.0);
     control.getSlider().setMinValue (besideFortyFive, juce::dontSendNotification);
     control.getValueLabel (0)->setText ("45", juce::sendNotificationSync);
-    pumpMessagesFor (30);
+    vk::test::handlePendingMessages();
     EXPECT_TRUE (quiet.events.isEmpty()) << quiet.events.joinIntoString (", ");
     EXPECT_EQ (control.getSlider().getMinValue(), besideFortyFive)
         << "the thumb moved by " << control.getSlider().getMinValue() - besideFortyFive << ": a rounding step is no move";
@@ -240,7 +240,7 @@ TEST (PluginSliderControl, UnknownParameterLeavesAnInertControl)
             control.getSlider().setMinValue (0.3, juce::sendNotificationSync);
             control.getSlider().setMaxValue (0.7, juce::sendNotificationSync);
             processor.set ("lo", 55.0f);
-            pumpMessagesFor (30);
+            vk::test::handlePendingMessages();
         }
         EXPECT_EQ (host.events, juce::StringArray { "set lo" }) << "only the test's own write";
         processor.set ("lo", 20.0f);

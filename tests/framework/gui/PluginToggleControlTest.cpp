@@ -35,7 +35,7 @@ TEST (PluginToggleControl, ButtonFillsTheControlAndWritesToggles)
 
     HostRecorder host (processor);
     button->triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (processor.get ("switch"), 1.0f);
     EXPECT_TRUE (host.sawOneCompleteGesture ("switch")) << host.events.joinIntoString (", ");
 }

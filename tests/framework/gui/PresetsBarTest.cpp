@@ -450,8 +450,9 @@ ComponentType* findOnDesktop()
 
 TEST_F (PresetsBarFixture, SaveAsWritesTheFileChosenInTheDialogAndLoadsIt)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog is installed; this test drives JUCE's";
+    // Every window test program settles JUCE's question to "no desktop dialog" before its first
+    // test (tests/support/x11/DesktopFileDialog.h), so this drives JUCE's dialog on any machine.
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable());
 
     auto& b = makeBar();
     ASSERT_TRUE (manager().loadPreset (user.getChildFile ("preset 1.vkpreset")));
@@ -479,8 +480,9 @@ TEST_F (PresetsBarFixture, SaveAsWritesTheFileChosenInTheDialogAndLoadsIt)
 // preset that only the presets manager can ask about, in the dialog's own words.
 TEST_F (PresetsBarFixture, SaveAsAsksBeforeReplacingThePresetTheTypedNameMeans)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own file dialog is installed; this test drives JUCE's";
+    // Every window test program settles JUCE's question to "no desktop dialog" before its first
+    // test (tests/support/x11/DesktopFileDialog.h), so this drives JUCE's dialog on any machine.
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable());
 
     auto& b = makeBar();
     const auto existing = user.getChildFile ("preset 1.vkpreset");
@@ -581,7 +583,7 @@ TEST_F (PresetsBarFixture, NameButtonOpensTheMenuInTheEditorAndAChosenPresetLoad
     mouse.click (b.getMenuButton(), b.getMenuButton().getLocalBounds().getCentre(), juce::ModifierKeys::leftButtonModifier);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return findMenuWindow (editor) != nullptr; }));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
-    vk::test::pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (manager().getCurrentPresetFile(), user.getChildFile ("preset 10.vkpreset"));
 
     // A choice that arrives after the bar is gone does nothing.
@@ -591,7 +593,7 @@ TEST_F (PresetsBarFixture, NameButtonOpensTheMenuInTheEditorAndAChosenPresetLoad
     ASSERT_NE (item, nullptr);
     bar.reset();
     item->getActions().invoke (juce::AccessibilityActionType::press);
-    vk::test::pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     juce::PopupMenu::dismissAllActiveMenus();
     EXPECT_EQ (manager().getCurrentPresetFile(), user.getChildFile ("preset 10.vkpreset"));
 }

@@ -67,7 +67,7 @@ TEST_F (TwoValueSlider, DraggingTheMaximumIsOneGestureOnTheMaximumOnly)
 
     // The slider reports drags asynchronously; nothing may reach the host after the gesture.
     const auto eventsAtRelease = host.events;
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
     EXPECT_EQ (host.events, eventsAtRelease);
 }
 
@@ -78,7 +78,7 @@ TEST_F (TwoValueSlider, DraggingTheMinimumIsOneGestureOnTheMinimum)
 
     const auto from = thumbPosition (20.0);
     mouse.click (slider, from, leftButton, thumbPosition (50.0) - from);
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
 
     EXPECT_NEAR (processor.get ("lo"), 50.0f, 1.0f);
     EXPECT_EQ (processor.get ("hi"), 80.0f);
@@ -179,7 +179,7 @@ TEST_F (TwoValueSlider, ADraggedThumbEndsWhereTheParameterStopped)
 
     const auto from = thumbPosition (40.0);
     mouse.click (slider, from, leftButton, thumbPosition (90.0) - from);
-    pumpMessagesFor (50);
+    vk::test::handlePendingMessages();
 
     EXPECT_FLOAT_EQ (processor.get ("step"), 50.0f);
     EXPECT_DOUBLE_EQ (slider.getMaxValue(), 50.0);

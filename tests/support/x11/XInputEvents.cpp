@@ -2,6 +2,7 @@
 
 #include "tests/support/x11/XlibQueries.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 namespace vk::test
@@ -126,6 +127,55 @@ bool XInputEvents::drag (juce::Point<int> from, juce::Point<int> to, int steps)
     return sendButton (to, 1, false, Button1Mask);
 }
 
+bool XInputEvents::sendKey (unsigned long keySym)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return false;
+
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (d, &focus, &revertTo);
+    const auto keyCode = XKeysymToKeycode (d, (KeySym) keySym);
+
+    if (focus == None || focus == PointerRoot || keyCode == 0)
+        return false;
+
+    // The level of the key that gives the symbol: 1 is with Shift held.
+    const auto shifted = XkbKeycodeToKeysym (d, keyCode, 0, 0) != (KeySym) keySym;
+
+    XEvent event {};
+    event.xkey.display = d;
+    event.xkey.window = focus;
+    event.xkey.root = DefaultRootWindow (d);
+    event.xkey.time = CurrentTime;
+    event.xkey.state = shifted ? ShiftMask : 0;
+    event.xkey.keycode = keyCode;
+    event.xkey.same_screen = True;
+
+    event.xkey.type = KeyPress;
+    auto sent = XSendEvent (d, focus, True, KeyPressMask, &event) != 0;
+    event.xkey.type = KeyRelease;
+    sent = XSendEvent (d, focus, True, KeyReleaseMask, &event) != 0 && sent;
+    XSync (d, False);
+    return sent;
+}
+
+bool XInputEvents::typeText (const juce::String& text)
+{
+    for (auto c : text)
+        if (c < 0x20 || c > 0x7e || ! sendKey ((unsigned long) c)) // printable ASCII: the key symbol is the character
+            return false;
+
+    return true;
+}
+
+bool XInputEvents::pressKey (const juce::String& keyName)
+{
+    const auto keySym = XStringToKeysym (keyName.toRawUTF8());
+    return keySym != NoSymbol && sendKey ((unsigned long) keySym);
+}
+
 std::vector<XInputEvents::WindowId> XInputEvents::getMappedTopLevelWindows()
 {
     std::vector<WindowId> result;
@@ -141,6 +191,16 @@ std::vector<XInputEvents::WindowId> XInputEvents::getMappedTopLevelWindows()
     }
 
     return result;
+}
+
+XInputEvents::WindowId XInputEvents::windowAt (juce::Point<int> screen)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr)
+        return 0;
+
+    int x = 0, y = 0;
+    return (WindowId) innermostWindowAt (d, screen, x, y);
 }
 
 bool XInputEvents::isInside (WindowId window, WindowId ancestor)

@@ -6,7 +6,7 @@
 
 namespace vk::test
 {
-/** Mouse input as the X server would deliver it, on the test's own connection: the real
+/** Mouse and keyboard input as the X server would deliver it, on the test's own connection: the real
     pointer is moved (JUCE asks the server where the mouse is) and button events are sent
     to the innermost mapped window under a point of the screen, whichever process or
     plug-in owns it: the plug-in's own window inside the host's, or a popup menu the
@@ -42,8 +42,20 @@ public:
     /** Presses button 1 at from, moves in steps to to, releases there. */
     bool drag (juce::Point<int> from, juce::Point<int> to, int steps);
 
+    /** Types text, key by key, into the window that has the keyboard focus, as the server
+        delivers a user's typing there (Shift held for the characters that need it); printable
+        ASCII only. False when no window has the focus or a character has no key. */
+    bool typeText (const juce::String& text);
+
+    /** Presses and releases one key, named as X names it ("Return", "Escape", "Tab"), in the
+        window that has the keyboard focus; false when no window has it or there is no such key. */
+    bool pressKey (const juce::String& keyName);
+
     /** The windows directly on the desktop (children of the root) that are mapped. */
     std::vector<WindowId> getMappedTopLevelWindows();
+
+    /** The innermost mapped window at a point of the screen: the one a click there goes to. */
+    WindowId windowAt (juce::Point<int> screen);
 
     /** True when window lies inside ancestor (is it or one of its descendants). */
     bool isInside (WindowId window, WindowId ancestor);
@@ -53,6 +65,7 @@ public:
 
 private:
     bool sendButton (juce::Point<int> screen, int button, bool press, unsigned int state);
+    bool sendKey (unsigned long keySym);
 
     void* display = nullptr;
 
