@@ -5,6 +5,7 @@
 #include "engine/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
 #include "processor/LocalisedStringsManager.h"
+#include "processor/ParameterSet.h"
 #include "processor/Params.h"
 #include "processor/UIView.h"
 
@@ -68,6 +69,10 @@ public:
     /** Written on the message thread (spectrogram view, editor), read on the audio
         thread: while set, nothing is queued for analysis. */
     std::atomic<bool> analysisSuspended { true };
+
+    /** The thirteen parameters, typed, made right after the tree: the way the processor and
+        its window reach a parameter. */
+    const ParameterSet parameterSet { apvts };
 
     /** Message thread. The current values of the thirteen parameters, for EngineSettings. */
     EngineSettings::Parameters getParameterValues() const;
