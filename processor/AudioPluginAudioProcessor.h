@@ -70,10 +70,6 @@ public:
         thread: while set, nothing is queued for analysis. */
     std::atomic<bool> analysisSuspended { true };
 
-    /** The thirteen parameters, typed, made right after the tree: the way the processor and
-        its window reach a parameter. */
-    const ParameterSet parameterSet { apvts };
-
     /** Message thread. The current values of the thirteen parameters, for EngineSettings. */
     EngineSettings::Parameters getParameterValues() const;
 
@@ -91,6 +87,11 @@ private:
     juce::AudioParameterChoice* modeParam = nullptr;
 
 public:
+    /** The thirteen parameters, typed, made right after the tree: the way the processor and
+        its window reach a parameter. Declared after the parameter pointers, so that those
+        keep their places beside the suspended flag (a block reads all four). */
+    const ParameterSet parameterSet { apvts };
+
     /** The editor's view state, on the "UIVIEW" child of the "Settings" tree (added by the
         base's initSettings). Message thread. */
     data::UIView uiView { settingsTree.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr), &undoManager };
