@@ -35,7 +35,7 @@ AudioPluginAudioProcessorEditor::AudioPluginAudioProcessorEditor (AudioPluginAud
         applyColourMap();
     });
 
-    hiDPIParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (ParameterIDs::hiDPI.getParamID()));
+    hiDPIParam = &processor.parameterSet.hiDPI;
     hiDPIAttachment = processor.createParameterAttachment (ParameterIDs::hiDPI.getParamID(), [this] (float) { updateHiDPI(); });
 
     if (cleanBoundsValue.toString().isEmpty())

@@ -19,7 +19,7 @@ MainComponent::MainComponent (pluginCore::PluginEditor& editor, AudioPluginAudio
     : processor (p),
       cleanViewModeValue (p.uiView.cleanViewMode.getPropertyAsValue()),
       // Fetched before anything can lay the window out: resized() reads it.
-      rulerParam (dynamic_cast<juce::AudioParameterBool*> (p.apvts.getParameter (ParameterIDs::ruler.getParamID()))),
+      rulerParam (&p.parameterSet.ruler),
       sideBar (p),
       settings (editor, p),
       spectrogramContainer (p, p.fftProcessor, p.imageBuilder),
@@ -58,7 +58,7 @@ MainComponent::MainComponent (pluginCore::PluginEditor& editor, AudioPluginAudio
                                      juce::Colour (overLight), juce::Colour (overLighter));
     addChildComponent (exportButton);
 
-    freezeParam = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (ParameterIDs::freeze.getParamID()));
+    freezeParam = &processor.parameterSet.freeze;
     freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [this] (float) { updateOverlayButtons(); });
 
     cleanViewButton.getProperties().set ("noShadows", true);

@@ -47,24 +47,27 @@ float EngineSettings::floorGainFor (float floorDb, float ceilingDb) noexcept
     return lo > -140.0f ? std::pow (10.0f, lo * 0.05f) : 0.0f;
 }
 
-EngineSettings EngineSettings::fromParameters (const Parameters& p) noexcept
+EngineSettings::EngineSettings() noexcept
+    : EngineSettings (Parameters {})
 {
-    EngineSettings s;
-    s.fftSize = fftSizeForChoice (p.fftSize);
-    s.windowLength = s.fftSize - 1;
-    s.enhanced = isEnhancedChoice (p.mode);
-    s.freeze = isOn (p.freeze);
-    s.floorGain = floorGainFor (p.floor, p.ceiling);
-    s.scroll = juce::roundToInt (p.drawMode) == 1;
-    s.scaleType = juce::roundToInt (p.freqScale) == 1 ? 1 : 0; // the empty choices give the linear scale
-    s.floorDb = p.floor;
-    s.ceilingDb = p.ceiling;
-    s.minFrequency = p.minFreq * 0.01f;
-    s.maxFrequency = p.maxFreq * 0.01f;
-    s.colourMapIndex = colourMapIndexForChoice (p.colourMap);
-    s.speed = p.speed;
-    s.hiDPI = isHiDPIChoice (p.hiDPI);
-    return s;
+}
+
+EngineSettings::EngineSettings (const Parameters& p) noexcept
+    : fftSize (fftSizeForChoice (p.fftSize)),
+      windowLength (fftSize - 1),
+      enhanced (isEnhancedChoice (p.mode)),
+      freeze (isOn (p.freeze)),
+      floorGain (floorGainFor (p.floor, p.ceiling)),
+      scroll (juce::roundToInt (p.drawMode) == 1),
+      scaleType (juce::roundToInt (p.freqScale) == 1 ? 1 : 0), // the empty choices give the linear scale
+      floorDb (p.floor),
+      ceilingDb (p.ceiling),
+      minFrequency (p.minFreq * 0.01f),
+      maxFrequency (p.maxFreq * 0.01f),
+      colourMapIndex (colourMapIndexForChoice (p.colourMap)),
+      speed (p.speed),
+      hiDPI (isHiDPIChoice (p.hiDPI))
+{
 }
 
 AnalysisRhythm EngineSettings::getRhythm (double sampleRate) const noexcept

@@ -29,7 +29,9 @@ class SpectrogramImageBuilder;
 struct EngineSettings
 {
     /** The thirteen parameter values, each in its own units (a choice's index,
-        a switch as 0 or 1, dB, percent), with their defaults. */
+        a switch as 0 or 1, dB, percent), with their defaults: the one place the
+        defaults are written. The plug-in's parameter layout takes its defaults from
+        here, and the engine's default settings are their translation. */
     struct Parameters
     {
         float mode = 1.0f;      ///< 0 Classic, 1 Enhanced
@@ -47,31 +49,37 @@ struct EngineSettings
         float colourMap = 0.0f; ///< choice index 0..127: maps 0..45, the empty choices show map 0
     };
 
+    /** Any thread (pure): the settings of the parameters' defaults. */
+    EngineSettings() noexcept;
+
+    /** Any thread (pure): the settings these parameter values ask for. */
+    explicit EngineSettings (const Parameters& parameters) noexcept;
+
     // "ana", from the audio thread
-    int fftSize = 2048;
-    int windowLength = 2047;
-    bool enhanced = true;
-    bool freeze = false;
+    int fftSize;
+    int windowLength;
+    bool enhanced;
+    bool freeze;
 
     // "ana", from the message thread: bins at or below it get magnitude 0
-    float floorGain = 1.0e-5f;
+    float floorGain;
 
     // "ima"
-    bool scroll = false;
-    int scaleType = 1;       ///< FrequencyScale::ScaleType
-    float floorDb = -100.0f; ///< as set, not ordered against the ceiling
-    float ceilingDb = 0.0f;
-    float minFrequency = 0.0f; ///< fractions of the Nyquist frequency
-    float maxFrequency = 1.0f;
-    int colourMapIndex = 0;
+    bool scroll;
+    int scaleType; ///< FrequencyScale::ScaleType
+    float floorDb; ///< as set, not ordered against the ceiling
+    float ceilingDb;
+    float minFrequency; ///< fractions of the Nyquist frequency
+    float maxFrequency;
+    int colourMapIndex;
 
     // the view
-    float speed = 60.0f;
-    bool hiDPI = false;
+    float speed;
+    bool hiDPI;
 
     //==============================================================================
     /** Any thread (a pure function). */
-    static EngineSettings fromParameters (const Parameters& parameters) noexcept;
+    static EngineSettings fromParameters (const Parameters& parameters) noexcept { return EngineSettings (parameters); }
 
     /** The single translations (any thread, pure). */
     static int fftSizeForChoice (float choice) noexcept;

@@ -8,6 +8,24 @@
 
 namespace vk::nure
 {
+SpectrogramImageRenderer::Options::Options() noexcept
+{
+    // The parameters' defaults, in the options' terms.
+    const EngineSettings::Parameters parameters;
+    const EngineSettings defaults (parameters);
+    enhanced = defaults.enhanced;
+    fftSize = defaults.fftSize;
+    scaleType = defaults.scaleType;
+    scroll = defaults.scroll;
+    speed = defaults.speed;
+    floorDb = defaults.floorDb;
+    ceilingDb = defaults.ceilingDb;
+    minFreqPercent = parameters.minFreq;
+    maxFreqPercent = parameters.maxFreq;
+    mapIndex = defaults.colourMapIndex;
+    hiDPI = defaults.hiDPI;
+}
+
 EngineSettings::Parameters SpectrogramImageRenderer::Options::toParameters() const noexcept
 {
     EngineSettings::Parameters p;

@@ -14,23 +14,26 @@ namespace vk::nure
 class SpectrogramImageRenderer
 {
 public:
-    /** The plug-in parameters that shape the picture, with their defaults. */
+    /** The plug-in parameters that shape the picture. */
     struct Options
     {
+        /** Each parameter at its default (EngineSettings::Parameters). */
+        Options() noexcept;
+
         double sampleRate = 48000.0;
         int width = 800; ///< view size; the image is twice as large with hiDPI
         int height = 480;
-        bool enhanced = true;
-        int fftSize = 2048;  ///< 256 .. 8192, a power of two
-        int scaleType = 1;   ///< 0 linear, 1 logarithmic
-        bool scroll = false; ///< draw mode "Scroll" (else "Static")
-        float speed = 60.0f; ///< 0 .. 100
-        float floorDb = -100.0f;
-        float ceilingDb = 0.0f;
-        float minFreqPercent = 0.0f; ///< of the Nyquist frequency
-        float maxFreqPercent = 100.0f;
-        int mapIndex = 0;
-        bool hiDPI = false;
+        bool enhanced;
+        int fftSize;   ///< 256 .. 8192, a power of two
+        int scaleType; ///< 0 linear, 1 logarithmic
+        bool scroll;   ///< draw mode "Scroll" (else "Static")
+        float speed;   ///< 0 .. 100
+        float floorDb;
+        float ceilingDb;
+        float minFreqPercent; ///< of the Nyquist frequency
+        float maxFreqPercent;
+        int mapIndex;
+        bool hiDPI;
 
         /** The plug-in parameters these options stand for (freeze off, ruler off). */
         EngineSettings::Parameters toParameters() const noexcept;

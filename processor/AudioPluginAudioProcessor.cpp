@@ -12,10 +12,10 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     : pluginCore::PluginProcessor (Params::createParameterLayout(), makePresetsFolders(), {},
                                    [this] (juce::ValueTree& settings) { data::addDefaultUIView (settings, &undoManager); })
 {
-    modeParam = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (ParameterIDs::mode.getParamID()));
-    fftSizeParam = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (ParameterIDs::fftSize.getParamID()));
-    freezeParam = dynamic_cast<juce::AudioParameterBool*> (apvts.getParameter (ParameterIDs::freeze.getParamID()));
-    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (apvts.getParameter (ParameterIDs::colourMap.getParamID()));
+    modeParam = &parameterSet.mode;
+    fftSizeParam = &parameterSet.fftSize;
+    freezeParam = &parameterSet.freeze;
+    colourMapParam = &parameterSet.colourMap;
 
     // Loading a preset or a saved state leaves the freeze switch as it is.
     lockedParams.addIfNotAlreadyThere (ParameterIDs::freeze.getParamID());
@@ -26,9 +26,9 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), push);
     freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), push);
 
-    floorParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::floor.getParamID()));
+    floorParam = &parameterSet.floor;
     floorAttachment = createParameterAttachment (ParameterIDs::floor.getParamID(), push);
-    ceilingParam = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (ParameterIDs::ceiling.getParamID()));
+    ceilingParam = &parameterSet.ceiling;
     ceilingAttachment = createParameterAttachment (ParameterIDs::ceiling.getParamID(), push);
 
     minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), push);
@@ -49,29 +49,7 @@ AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 EngineSettings::Parameters AudioPluginAudioProcessor::getParameterValues() const
 {
     NURE_ASSERT_MESSAGE_THREAD();
-    EngineSettings::Parameters values;
-
-    // Each parameter's own value (in its units), which is current before any of
-    // its listeners hears of a change.
-    const auto read = [this] (const juce::ParameterID& id, float& value) {
-        if (auto* p = apvts.getParameter (id.getParamID()))
-            value = p->convertFrom0to1 (p->getValue());
-    };
-
-    read (ParameterIDs::mode, values.mode);
-    read (ParameterIDs::fftSize, values.fftSize);
-    read (ParameterIDs::hiDPI, values.hiDPI);
-    read (ParameterIDs::freeze, values.freeze);
-    read (ParameterIDs::drawMode, values.drawMode);
-    read (ParameterIDs::floor, values.floor);
-    read (ParameterIDs::ceiling, values.ceiling);
-    read (ParameterIDs::minFreq, values.minFreq);
-    read (ParameterIDs::maxFreq, values.maxFreq);
-    read (ParameterIDs::speed, values.speed);
-    read (ParameterIDs::ruler, values.ruler);
-    read (ParameterIDs::freqScale, values.freqScale);
-    read (ParameterIDs::colourMap, values.colourMap);
-    return values;
+    return parameterSet.getValues();
 }
 
 void AudioPluginAudioProcessor::updateEngineSettings()
@@ -90,8 +68,7 @@ void AudioPluginAudioProcessor::initialise()
 
     // The last colour map the user chose (stored as index + 1; absent selects map 0).
     const int stored = globalSettings.getTree().getProperty (pluginCore::GlobalSettingsIDs::preferedMap, 0).toString().getIntValue();
-    if (auto* colourMap = apvts.getParameter (ParameterIDs::colourMap.getParamID()))
-        colourMap->setValueNotifyingHost (colourMap->convertTo0to1 ((float) (stored - 1)));
+    colourMapParam->setValueNotifyingHost (colourMapParam->convertTo0to1 ((float) (stored - 1)));
 }
 
 namespace
@@ -170,10 +147,9 @@ void AudioPluginAudioProcessor::processAudioBlock (juce::AudioBuffer<float>& buf
         for (int ch = numInputs; ch < juce::jmin (numOutputs, numChannels); ++ch)
             buffer.copyFrom (ch, 0, buffer, 0, 0, numSamples);
 
-    EngineSettings::applyBlockParameters (fftProcessor,
-                                          fftSizeParam != nullptr ? (float) fftSizeParam->getIndex() : 3.0f,
-                                          freezeParam != nullptr && freezeParam->get() ? 1.0f : 0.0f,
-                                          modeParam != nullptr ? (float) modeParam->getIndex() : 0.0f);
+    // The three are set in the constructor, before a host can have a block run.
+    EngineSettings::applyBlockParameters (fftProcessor, (float) fftSizeParam->getIndex(), freezeParam->get() ? 1.0f : 0.0f,
+                                          (float) modeParam->getIndex());
 
     if (numSamples <= 0)
         return;

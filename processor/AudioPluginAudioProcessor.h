@@ -5,6 +5,7 @@
 #include "engine/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
 #include "processor/LocalisedStringsManager.h"
+#include "processor/ParameterSet.h"
 #include "processor/Params.h"
 #include "processor/UIView.h"
 
@@ -86,6 +87,11 @@ private:
     juce::AudioParameterChoice* modeParam = nullptr;
 
 public:
+    /** The thirteen parameters, typed, made right after the tree: the way the processor and
+        its window reach a parameter. Declared after the parameter pointers, so that those
+        keep their places beside the suspended flag (a block reads all four). */
+    const ParameterSet parameterSet { apvts };
+
     /** The editor's view state, on the "UIVIEW" child of the "Settings" tree (added by the
         base's initSettings). Message thread. */
     data::UIView uiView { settingsTree.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr), &undoManager };

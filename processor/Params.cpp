@@ -1,5 +1,6 @@
 #include "processor/Params.h"
 
+#include "engine/EngineSettings.h"
 #include "framework/FloatParameterAttributes.h"
 #include "framework/NumberText.h"
 
@@ -34,23 +35,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const NormalisableRange<float> freqRange { 0.0f, 100.0f, 0.0f, 0.30102998f, false };
     const NormalisableRange<float> speedRange { 0.0f, 100.0f, 0.0f, 1.0f, false };
 
+    // The defaults are the engine's: one place holds them for both.
+    const EngineSettings::Parameters defaults;
+
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::mode, "Mode", StringArray { "Classic", "Enhanced" }, 1));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::mode, "Mode", StringArray { "Classic", "Enhanced" }, roundToInt (defaults.mode)));
     layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::fftSize, "FFT Size",
-                                                        withBlanks ({ "256", "512", "1024", "2048", "4096", "8192" }, 10), 3));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::hiDPI, "HiDPI", StringArray { "Normal", "2x" }, 0));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::freeze, "Freeze", false));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::drawMode, "Draw Mode", StringArray { "Static", "Scroll" }, 0));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::floor, "Floor Gain", gainRange, -100.0f, getGainParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::ceiling, "Ceiling Gain", gainRange, 0.0f, getGainParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, 0.0f));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, 100.0f));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::speed, "Speed", speedRange, 60.0f, getSpeedParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::ruler, "Show Ruler", false));
+                                                        withBlanks ({ "256", "512", "1024", "2048", "4096", "8192" }, 10),
+                                                        roundToInt (defaults.fftSize)));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::hiDPI, "HiDPI", StringArray { "Normal", "2x" }, roundToInt (defaults.hiDPI)));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::freeze, "Freeze", EngineSettings::isOn (defaults.freeze)));
+    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::drawMode, "Draw Mode", StringArray { "Static", "Scroll" },
+                                                        roundToInt (defaults.drawMode)));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::floor, "Floor Gain", gainRange, defaults.floor, getGainParameterAttributes()));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::ceiling, "Ceiling Gain", gainRange, defaults.ceiling, getGainParameterAttributes()));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, defaults.minFreq));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, defaults.maxFreq));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::speed, "Speed", speedRange, defaults.speed, getSpeedParameterAttributes()));
+    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::ruler, "Show Ruler", EngineSettings::isOn (defaults.ruler)));
     layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::freqScale, "Freq Scale",
-                                                        withBlanks ({ "Linear", "Log" }, 6), 1));
+                                                        withBlanks ({ "Linear", "Log" }, 6), roundToInt (defaults.freqScale)));
     layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::colourMap, "Colour Map",
-                                                        withBlanks (getColourMapNames(), 128), 0));
+                                                        withBlanks (getColourMapNames(), 128), roundToInt (defaults.colourMap)));
     return layout;
 }
 } // namespace vk::nure::Params

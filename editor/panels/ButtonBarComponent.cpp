@@ -1,20 +1,29 @@
 #include "editor/panels/ButtonBarComponent.h"
 
+#include "framework/ParameterLookup.h"
 #include "framework/gui/DesignScale.h"
 
 namespace vk::nure
 {
 ButtonBarComponent::ButtonBarComponent() = default;
 
+ButtonBarComponent::ButtonBarComponent (juce::AudioParameterChoice& parameter)
+{
+    addButtonsFor (parameter);
+}
+
 ButtonBarComponent::ButtonBarComponent (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID)
 {
-    auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (parameterID));
+    auto* parameter = vk::pluginCore::findParameter<juce::AudioParameterChoice> (tree, parameterID);
     jassert (parameter != nullptr); // every bar stands for a choice parameter
 
-    if (parameter == nullptr)
-        return;
+    if (parameter != nullptr)
+        addButtonsFor (*parameter);
+}
 
-    auto choices = parameter->choices;
+void ButtonBarComponent::addButtonsFor (juce::AudioParameterChoice& parameter)
+{
+    auto choices = parameter.choices;
     choices.removeEmptyStrings (true);
 
     std::vector<juce::Button*> tabs;
@@ -32,7 +41,7 @@ ButtonBarComponent::ButtonBarComponent (juce::AudioProcessorValueTreeState& tree
         buttons.push_back (std::move (button));
     }
 
-    tabAttachment = std::make_unique<vk::pluginCore::TabAttachment> (*parameter, tabs, nullptr);
+    tabAttachment = std::make_unique<vk::pluginCore::TabAttachment> (parameter, tabs, nullptr);
 }
 
 ButtonBarComponent::~ButtonBarComponent()

@@ -31,9 +31,12 @@ public:
     /** An empty bar bound to nothing (only its background is drawn). */
     ButtonBarComponent();
 
-    /** One button per non-blank choice of the tree's choice parameter parameterID. An ID that
-        does not name a juce::AudioParameterChoice of the tree is a programming error: it
-        asserts, and the bar stays empty. */
+    /** One button per non-blank choice of the parameter. */
+    explicit ButtonBarComponent (juce::AudioParameterChoice& parameter);
+
+    /** The same for the tree's choice parameter parameterID. An ID that does not name a
+        juce::AudioParameterChoice of the tree is a programming error: it asserts, and the bar
+        stays empty. */
     ButtonBarComponent (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterID);
     ~ButtonBarComponent() override;
 
@@ -46,6 +49,8 @@ public:
     juce::TextButton* getButton (int index) const noexcept;
 
 private:
+    void addButtonsFor (juce::AudioParameterChoice& parameter);
+
     std::vector<std::unique_ptr<vk::pluginCore::AnimatedTextButton>> buttons;
     std::unique_ptr<vk::pluginCore::TabAttachment> tabAttachment; // after the buttons: goes first
 

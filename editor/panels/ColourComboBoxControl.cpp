@@ -2,6 +2,7 @@
 
 #include "editor/panels/ColourMapMenuItem.h"
 #include "engine/ColourMapNames.h"
+#include "framework/ParameterLookup.h"
 
 namespace vk::nure
 {
@@ -22,14 +23,25 @@ juce::StringArray ColourComboBoxControl::getDisplayOrder (const juce::AudioParam
     return names;
 }
 
+ColourComboBoxControl::ColourComboBoxControl (juce::AudioParameterChoice& choiceParameter)
+    : box (juce::String())
+{
+    bindTo (&choiceParameter);
+}
+
 ColourComboBoxControl::ColourComboBoxControl (vk::pluginCore::PluginProcessor& processor, const juce::String& parameterID)
     : box (juce::String())
 {
-    parameter = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (parameterID));
+    bindTo (vk::pluginCore::findParameter<juce::AudioParameterChoice> (processor.apvts, parameterID));
+}
+
+void ColourComboBoxControl::bindTo (juce::AudioParameterChoice* choiceParameter)
+{
+    parameter = choiceParameter;
 
     if (parameter != nullptr)
     {
-        box.setComponentID (parameterID);
+        box.setComponentID (parameter->paramID);
         addAndMakeVisible (box);
 
         // Item IDs are map index + 1, as the attachment expects; the order is the display order.

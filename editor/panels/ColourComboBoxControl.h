@@ -31,6 +31,9 @@ int getColourMapIndex (const juce::String& name);
 class ColourComboBoxControl : public juce::Component
 {
 public:
+    explicit ColourComboBoxControl (juce::AudioParameterChoice& parameter);
+
+    /** The same for the processor's parameter parameterID. */
     ColourComboBoxControl (vk::pluginCore::PluginProcessor& processor, const juce::String& parameterID);
     ~ColourComboBoxControl() override;
 
@@ -50,6 +53,10 @@ public:
     std::function<void()> onChange;
 
 private:
+    /** Fills and binds the box when the parameter is there; leaves it empty and not added
+        otherwise. */
+    void bindTo (juce::AudioParameterChoice* choiceParameter);
+
     /** Selects "gray" while the parameter stands on a blank choice (see the class comment);
         returns whether the selection changed. */
     bool showMapInUse();

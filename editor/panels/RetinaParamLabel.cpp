@@ -4,17 +4,15 @@
 
 namespace vk::nure
 {
-RetinaParamLabel::RetinaParamLabel (vk::pluginCore::PluginProcessor& processor)
+RetinaParamLabel::RetinaParamLabel (AudioPluginAudioProcessor& processor)
     : juce::Label (juce::String(), "2x")
 {
     setJustificationType (juce::Justification::centred);
 
-    const auto& id = ParameterIDs::hiDPI.getParamID();
-    hiDPIParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id));
+    hiDPIParam = &processor.parameterSet.hiDPI;
 
     // The parameter itself is read, not the callback's value; the first call sets the colour.
-    if (hiDPIParam != nullptr)
-        hiDPIAttachment = processor.createParameterAttachment (id, [this] (float) { updateTextColour(); });
+    hiDPIAttachment = processor.createParameterAttachment (ParameterIDs::hiDPI.getParamID(), [this] (float) { updateTextColour(); });
 }
 
 RetinaParamLabel::~RetinaParamLabel()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PluginProcessor.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +15,7 @@ namespace vk::nure
 */
 struct RetinaParamLabel : public juce::Label
 {
-    explicit RetinaParamLabel (vk::pluginCore::PluginProcessor& processor);
+    explicit RetinaParamLabel (AudioPluginAudioProcessor& processor);
     ~RetinaParamLabel() override;
 
     /** White when the parameter's choice is not the first, else grey. */

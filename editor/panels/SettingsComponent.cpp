@@ -50,7 +50,7 @@ void setUpFieldLabel (juce::Label& label)
 } // namespace
 
 //==============================================================================
-SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::pluginCore::PluginProcessor& p)
+SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, AudioPluginAudioProcessor& p)
     : processor (p),
       moveDetector (editor.getMoveDetector()),
       settingsTitle (juce::String(), "Settings"),
@@ -58,12 +58,12 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
       displayTitle (juce::String(), "Display"),
       colourTitle (juce::String(), "Colour"),
       retinaLabel (p),
-      modeButtons (p.apvts, id (ParameterIDs::mode)),
+      modeButtons (p.parameterSet.mode),
       scaleLabel (juce::String(), "Scale"),
       freqScaleControl (p, id (ParameterIDs::freqScale)),
       fftSizeLabel (juce::String(), "FFT Size"),
       fftSizeControl (p, id (ParameterIDs::fftSize)),
-      drawModeButtons (p.apvts, id (ParameterIDs::drawMode)),
+      drawModeButtons (p.parameterSet.drawMode),
       speedLabel (juce::String(), "Speed"),
       speedSlider (p, id (ParameterIDs::speed), juce::String()),
       minFreqLabel (juce::String(), "Min Freq"),
@@ -72,7 +72,7 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
       maxFreqSlider (p, id (ParameterIDs::maxFreq), juce::String()),
       floorSlider (p, id (ParameterIDs::floor), juce::String()),
       ceilingSlider (p, id (ParameterIDs::ceiling), juce::String()),
-      colourMapControl (p, id (ParameterIDs::colourMap)),
+      colourMapControl (p.parameterSet.colourMap),
       colourMapPreview (0, false),
       menuButton (juce::String(), juce::DrawableButton::ImageFitted),
       presetsManager (&p.presetsManager)
@@ -93,7 +93,7 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::
     addColourControls();
     addMenuButton();
 
-    colourMapParam = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (id (ParameterIDs::colourMap)));
+    colourMapParam = &p.parameterSet.colourMap;
     colourMapAttachment = processor.createParameterAttachment (id (ParameterIDs::colourMap),
                                                                [this] (float v) { colourMapChanged (v); });
 

@@ -15,6 +15,7 @@
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/gui/PresetsMenuBuilder.h"
+#include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,7 +60,7 @@ public:
 
     /** Message thread. The panel listens to the editor's move detector until it is destroyed;
         the editor (and its detector) must outlive it. */
-    SettingsComponent (vk::pluginCore::PluginEditor& editor, vk::pluginCore::PluginProcessor& processor);
+    SettingsComponent (vk::pluginCore::PluginEditor& editor, AudioPluginAudioProcessor& processor);
     ~SettingsComponent() override;
 
     //==============================================================================

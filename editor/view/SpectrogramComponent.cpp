@@ -15,14 +15,14 @@ SpectrogramComponent::SpectrogramComponent (AudioPluginAudioProcessor& p, FFTPro
     fftProcessor.onSampleRateChanged = [this] (double) { updateAnalysisRate(); };
     fftProcessor.flushFifos();
 
-    auto& tree = processor.apvts;
-    modeParam = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParameterIDs::mode.getParamID()));
+    const auto& parameters = processor.parameterSet;
+    modeParam = &parameters.mode;
     modeAttachment = processor.createParameterAttachment (ParameterIDs::mode.getParamID(), [this] (float) { updateAnalysisRate(); });
-    fftSizeParam = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParameterIDs::fftSize.getParamID()));
+    fftSizeParam = &parameters.fftSize;
     fftSizeAttachment = processor.createParameterAttachment (ParameterIDs::fftSize.getParamID(), [this] (float) { updateAnalysisRate(); });
-    freezeParam = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (ParameterIDs::freeze.getParamID()));
+    freezeParam = &parameters.freeze;
     freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [] (float) {});
-    speedParam = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParameterIDs::speed.getParamID()));
+    speedParam = &parameters.speed;
     speedAttachment = processor.createParameterAttachment (ParameterIDs::speed.getParamID(), [this] (float) { updateAnalysisRate(); });
 
     setMouseCursor (juce::MouseCursor::CrosshairCursor);

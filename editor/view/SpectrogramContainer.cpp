@@ -38,12 +38,12 @@ SpectrogramContainer::SpectrogramContainer (AudioPluginAudioProcessor& p, FFTPro
 
     getProperties().set ("cat", 4);
 
-    rulerParam = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (ParameterIDs::ruler.getParamID()));
+    rulerParam = &processor.parameterSet.ruler;
     rulerAttachment = processor.createParameterAttachment (ParameterIDs::ruler.getParamID(), [this] (float v) {
         freqScale.setVisible (v >= 0.5f);
         resized();
     });
-    freezeParam = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (ParameterIDs::freeze.getParamID()));
+    freezeParam = &processor.parameterSet.freeze;
     freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [] (float) {});
 
     addMouseListener (this, true);

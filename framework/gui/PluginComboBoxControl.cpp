@@ -1,10 +1,12 @@
 #include "framework/gui/PluginComboBoxControl.h"
 
+#include "framework/ParameterLookup.h"
+
 namespace vk::pluginCore
 {
 PluginComboBoxControl::PluginComboBoxControl (PluginProcessor& processor, const juce::String& parameterID)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter (parameterID)))
+    if (auto* choice = findParameter<juce::AudioParameterChoice> (processor.apvts, parameterID))
     {
         box.setComponentID (parameterID);
 

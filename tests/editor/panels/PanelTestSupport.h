@@ -41,7 +41,7 @@ inline std::unique_ptr<vk::nure::AudioPluginAudioProcessor> makeProcessor (bool 
 class PanelTestEditor : public vk::pluginCore::PluginEditor
 {
 public:
-    PanelTestEditor (vk::pluginCore::PluginProcessor& p, int width, int height)
+    PanelTestEditor (vk::nure::AudioPluginAudioProcessor& p, int width, int height)
         : PluginEditor (p), settings (*this, p)
     {
         addAndMakeVisible (settings);
