@@ -7,6 +7,7 @@
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/platform/PlatformWindow.h"
 
+#include <cmath>
 #include <utility>
 
 namespace vk::pluginCore
@@ -118,10 +119,10 @@ void PluginEditor::handleEditorResized()
     // Without any display there is nothing to fit into: keep the size rather than shrink to nothing.
     if (! userArea.isEmpty())
     {
-        const auto displayWidth = userArea.getWidth(), displayHeight = userArea.getHeight();
+        const auto displayWidth = toEditorPixels (userArea.getWidth()), displayHeight = userArea.getHeight();
         // One height cap for both the host's resizes (through the constrainer) and this check,
         // so that no height is accepted here and refused there.
-        const auto maxHeight = displayHeight - displayHeightMargin;
+        const auto maxHeight = toEditorPixels (displayHeight - displayHeightMargin);
         const auto ratio = (float) juce::jmax (0.0, getFixedAspectRatio());
         capConstrainerToDisplay (userArea);
 
@@ -129,8 +130,8 @@ void PluginEditor::handleEditorResized()
 
         if (w > displayWidth)
         {
-            const auto newWidth = displayWidth - 10;
-            const auto newHeight = freeRatio ? (h > maxHeight ? displayHeight - 100 : h)
+            const auto newWidth = toEditorPixels (userArea.getWidth() - 10);
+            const auto newHeight = freeRatio ? (h > maxHeight ? toEditorPixels (displayHeight - 100) : h)
                                              : juce::roundToInt ((float) newWidth / ratio);
             setBounds (getX(), getY(), newWidth, newHeight);
             return;
@@ -138,8 +139,8 @@ void PluginEditor::handleEditorResized()
 
         if (h > maxHeight)
         {
-            const auto newHeight = displayHeight - 100;
-            const auto newWidth = freeRatio ? (w > displayWidth ? displayWidth - 10 : w)
+            const auto newHeight = toEditorPixels (displayHeight - 100);
+            const auto newWidth = freeRatio ? (w > displayWidth ? toEditorPixels (userArea.getWidth() - 10) : w)
                                             : juce::roundToInt ((float) newHeight * ratio);
             setBounds (getX(), getY(), newWidth, newHeight);
             return;
@@ -154,6 +155,26 @@ void PluginEditor::handleEditorResized()
     sizeWaitingToBeShown = true;
     storeSizeIfShown();
     updateHostSizeHints();
+}
+
+int PluginEditor::toEditorPixels (int displayPixels) const
+{
+    // A host's scale (a transform the plug-in wrapper puts on the editor) makes each of the
+    // editor's pixels that many of the display's logical ones. (The desktop's own scale is not
+    // counted: the display's user area is given in its logical pixels.)
+    juce::AffineTransform transform;
+
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        transform = transform.followedBy (c->getTransform());
+
+    const auto scale = std::sqrt (std::abs ((double) transform.getDeterminant()));
+    return scale > 0.0 ? (int) std::floor (displayPixels / scale) : displayPixels;
+}
+
+void PluginEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    handleEditorResized();
 }
 
 bool PluginEditor::isShownWhole()
@@ -197,7 +218,17 @@ juce::ComponentPeer* PluginEditor::getEmbeddingPeer() const
 void PluginEditor::updateHostSizeHints()
 {
     if (auto* peer = getEmbeddingPeer())
-        PlatformWindow::setSizeHints (*peer, constrainer.getSmallestSize(), constrainer.getLargestSize(), getLocalBounds());
+    {
+        // Each of the editor's sizes as the window that holds it: its area in the window (scaled
+        // by the host's scale), rounded outwards, as the plug-in wrappers size their window.
+        auto& window = peer->getComponent();
+        const auto inWindow = [&] (juce::Rectangle<int> size) {
+            return window.getLocalArea (this, size.withZeroOrigin()).withZeroOrigin();
+        };
+
+        PlatformWindow::setSizeHints (*peer, inWindow (constrainer.getSmallestSize()), inWindow (constrainer.getLargestSize()),
+                                      inWindow (getLocalBounds()), constrainer.getFixedAspectRatio());
+    }
 }
 
 void PluginEditor::parentHierarchyChanged()
@@ -246,8 +277,8 @@ void PluginEditor::capConstrainerToDisplay (juce::Rectangle<int> userArea)
     if (userArea.isEmpty())
         return;
 
-    constrainer.setMaximumWidth (juce::jmax (constrainer.getMinimumWidth(), userArea.getWidth()));
-    constrainer.setMaximumHeight (juce::jmax (constrainer.getMinimumHeight(), userArea.getHeight() - displayHeightMargin));
+    constrainer.setMaximumWidth (juce::jmax (constrainer.getMinimumWidth(), toEditorPixels (userArea.getWidth())));
+    constrainer.setMaximumHeight (juce::jmax (constrainer.getMinimumHeight(), toEditorPixels (userArea.getHeight() - displayHeightMargin)));
     constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
 }
 

@@ -54,10 +54,17 @@ public:
     void handleEditorResized();
 
     /** Tells the window the editor is embedded in (a plug-in wrapper's window inside a host)
-        the smallest, largest and current size of the editor, so that the host offers exactly
-        those. Called after every change of the editor's or that window's size and of the size
-        limits; a derived editor that changes the constrainer's ratio calls it too. */
+        the smallest, largest and current size of the editor and its aspect ratio, so that the
+        host offers exactly those. The sizes are the window's own: the editor's scaled by the
+        scale the host gives the editor (a transform the wrapper puts on it), as the wrapper
+        sizes its window. Called after every change of the editor's or that window's size, of
+        the scale and of the size limits; a derived editor that changes the constrainer's
+        ratio calls it too. */
     void updateHostSizeHints();
+
+    /** The host's scale for the editor (applied as a transform by the plug-in wrapper): the
+        display's limits are counted in the editor's pixels again, and the host told. */
+    void setScaleFactor (float newScale) override;
 
     /** Shows the change-log overlay over the whole editor (every other child disabled), or hides
         it (every child enabled again). */
@@ -148,6 +155,10 @@ private:
     void storeSizeIfShown();
     bool isShownWhole();
 
+    /** A number of the display's pixels counted in the editor's own (fewer at a host's scale
+        above 1), rounded down. */
+    int toEditorPixels (int displayPixels) const;
+
     /** The native window of the plug-in wrapper the editor is embedded in, if it has one. */
     juce::ComponentPeer* getEmbeddingPeer() const;
 
@@ -170,7 +181,7 @@ private:
     HostWindowWatcher hostWindowWatcher { *this };
 
     /** Limits the constrainer (the host's resizes) to the display's user area less the
-        height margin; nothing without a display. */
+        height margin, in the editor's pixels; nothing without a display. */
     void capConstrainerToDisplay (juce::Rectangle<int> userArea);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

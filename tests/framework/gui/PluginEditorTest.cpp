@@ -493,6 +493,69 @@ TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
     window.removeChildComponent (editor.get());
 }
 
+TEST_F (PluginEditorTest, TheHintsAreInTheWindowsOwnPixelsAtEveryHostScale)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    // Worked by hand. The smallest editor is 181 x 100; the largest is the widest of the ratio
+    // within the display's 1920 x (1080 - 90), counted in the editor's pixels (each is `scale`
+    // of the display's); every size is then scaled into the window and rounded up, as the
+    // plug-in wrappers size their window. The editor is 800 x 440.
+    struct Case
+    {
+        float scale;
+        const char *minimum, *maximum, *base;
+    };
+    const Case cases[] = {
+        { 1.0f, "0 0 181 100", "0 0 1800 990", "0 0 800 440" },
+        { 1.25f, "0 0 227 125", "0 0 1800 990", "0 0 1000 550" }, // largest 1440 x 792
+        { 1.5f, "0 0 272 150", "0 0 1800 990", "0 0 1200 660" },  // largest 1200 x 660
+        { 1.75f, "0 0 317 175", "0 0 1799 989", "0 0 1400 770" }, // largest 1028 x 565, in 1097 x 565
+        { 2.0f, "0 0 362 200", "0 0 1800 990", "0 0 1600 880" },  // largest 900 x 495
+    };
+
+    for (const auto& c : cases)
+    {
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        editor->setSize (800, 440);
+
+        // As a plug-in wrapper does: the editor on its window, scaled, the window holding it.
+        juce::Component wrapper;
+        wrapper.setBounds (100, 100, 800, 440);
+        wrapper.addAndMakeVisible (*editor);
+        wrapper.addToDesktop (0);
+        wrapper.setVisible (true);
+        editor->setScaleFactor (c.scale);
+        wrapper.setSize (wrapper.getLocalArea (editor.get(), editor->getLocalBounds()).getWidth(),
+                         wrapper.getLocalArea (editor.get(), editor->getLocalBounds()).getHeight());
+
+        const auto label = "host scale " + std::to_string (c.scale);
+        const auto window = vk::test::x11::nativeWindowOf (wrapper);
+        vk::test::x11::SizeHints hints;
+        const auto describe = [&] {
+            return "minimum " + hints.minimum.toString() + ", maximum " + hints.maximum.toString() + ", base "
+                   + hints.base.toString() + ", aspect " + hints.minimumAspect.toString() + " to " + hints.maximumAspect.toString();
+        };
+
+        // JUCE writes its own hints when it first paints the window; ours follow.
+        EXPECT_TRUE (pumpMessagesUntil ([&] {
+            vk::test::x11::sync();
+            hints = vk::test::x11::readSizeHints (window);
+            return hints.minimum.toString() == c.minimum && hints.maximum.toString() == c.maximum && hints.base.toString() == c.base;
+        },
+                                        3000))
+            << label << ": " << describe();
+        EXPECT_EQ (hints.base.toString(), wrapper.getLocalBounds().toString()) << label << ": the window's own size";
+
+        // The ratio the window keeps: 1.818 as 18180 / 10000.
+        EXPECT_EQ (hints.minimumAspect.toString(), "18180, 10000") << label << ": " << describe();
+        EXPECT_EQ (hints.maximumAspect.toString(), "18180, 10000") << label << ": " << describe();
+
+        wrapper.removeChildComponent (editor.get());
+    }
+}
+
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
 {
     auto editor = openEditor (0.0);
