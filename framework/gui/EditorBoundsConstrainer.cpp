@@ -78,6 +78,19 @@ juce::Rectangle<int> EditorBoundsConstrainer::getFittingSize (int width, int hei
     return fitted < smallest.getWidth() ? smallest : juce::Rectangle<int> { fitted, heightForWidth (fitted) };
 }
 
+void EditorBoundsConstrainer::resizeStart()
+{
+    dragInProgress = true;
+    dragStopped = false;
+    lastDraggedSize = {};
+}
+
+void EditorBoundsConstrainer::resizeEnd()
+{
+    dragInProgress = false;
+    dragStopped = false;
+}
+
 bool EditorBoundsConstrainer::isResizerBeingDragged()
 {
     // JUCE keeps the component a drag began on as the one under the mouse until it ends.
@@ -100,8 +113,15 @@ void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const j
     // setBoundsConstrained reports any change of size so); only the user's drag follows them.
     if ((isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight) && isResizerBeingDragged())
     {
+        if (dragStopped)
+        {
+            bounds = previousBounds;
+            return;
+        }
+
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);
+        lastDraggedSize = bounds.withZeroOrigin();
         return;
     }
 

@@ -61,6 +61,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
 PluginEditor::~PluginEditor()
 {
+    // A size still waiting may be shown whole by now (a host's windows grow without telling the
+    // plug-in): the last look before the window goes.
+    waitingSizeWatcher.stopTimer();
+    storeSizeIfShown();
+
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
     juce::PopupMenu::dismissAllActiveMenus();
@@ -152,7 +157,18 @@ void PluginEditor::handleEditorResized()
     const auto s = getResizerSize();
     resizerCorner->setBounds (w - s, h - s, s, s);
 
+    // During a drag of the corner, a size other than the one the drag asked for, smaller on a
+    // side, comes from the host: it put its window back (suil's GTK hosts give their window's
+    // size to the plug-in's window after every request). The editor now fits that window;
+    // the rest of the drag leaves it so, instead of growing it again at every step.
+    const auto dragged = constrainer.getLastDraggedSize();
+    waitingSizeIsDragged = constrainer.isDragInProgress() && getLocalBounds() == dragged;
+
+    if (constrainer.isDragInProgress() && ! waitingSizeIsDragged && (w < dragged.getWidth() || h < dragged.getHeight()))
+        constrainer.stopDrag();
+
     sizeWaitingToBeShown = true;
+    waitingSizeWatcher.start();
     storeSizeIfShown();
     updateHostSizeHints();
 }
@@ -180,17 +196,41 @@ void PluginEditor::setScaleFactor (float newScale)
 bool PluginEditor::isShownWhole()
 {
     auto* window = getTopLevelComponent();
-    return window == this || window->getLocalBounds().contains (window->getLocalArea (this, getLocalBounds()));
+
+    if (window == this)
+        return true;
+
+    const auto area = window->getLocalArea (this, getLocalBounds());
+
+    if (! window->getLocalBounds().contains (area))
+        return false;
+
+    // The host's own windows may cut off what its window of the plug-in holds.
+    if (const auto unclipped = getUnclippedAreaOfWindow())
+        return unclipped->contains (area);
+
+    return true;
+}
+
+std::optional<juce::Rectangle<int>> PluginEditor::getUnclippedAreaOfWindow() const
+{
+    if (auto* peer = getEmbeddingPeer())
+        return PlatformWindow::getUnclippedArea (*peer);
+
+    return {};
 }
 
 void PluginEditor::storeSizeIfShown()
 {
     // A plug-in wrapper whose host has not followed the editor yet holds a smaller window; the
-    // size is stored once the window has grown to show it (see HostWindowWatcher).
+    // size is stored once the window has grown to show it (see HostWindowWatcher and
+    // WaitingSizeWatcher).
     if (! sizeWaitingToBeShown || ! isShownWhole())
         return;
 
-    sizeWaitingToBeShown = false;
+    sizeWaitingToBeShown = waitingSizeIsDragged = false;
+    waitingSizeWatcher.stopTimer();
+    lastSizeShownWhole = getLocalBounds();
     const auto w = getWidth(), h = getHeight();
 
     processor.editorWidth = w;
@@ -229,6 +269,55 @@ void PluginEditor::updateHostSizeHints()
         PlatformWindow::setSizeHints (*peer, inWindow (constrainer.getSmallestSize()), inWindow (constrainer.getLargestSize()),
                                       inWindow (getLocalBounds()), constrainer.getFixedAspectRatio());
     }
+}
+
+void PluginEditor::WaitingSizeWatcher::start()
+{
+    if (isTimerRunning())
+        return;
+
+    waitingSinceMs = hostQuietSinceMs = juce::Time::getMillisecondCounter();
+    lastUnclippedArea = editor.getUnclippedAreaOfWindow();
+    startTimer (50);
+}
+
+void PluginEditor::WaitingSizeWatcher::timerCallback()
+{
+    editor.checkWaitingSize();
+
+    // A wait that goes on (a host that never shows the whole window) is looked at less often.
+    if (isTimerRunning() && juce::Time::getMillisecondCounter() - waitingSinceMs > 2000)
+        startTimer (500);
+}
+
+void PluginEditor::checkWaitingSize()
+{
+    storeSizeIfShown();
+
+    if (! sizeWaitingToBeShown || ! waitingSizeIsDragged)
+        return;
+
+    // A host that follows changes its windows around the plug-in's; one that does not leaves
+    // them as they are (suil's Qt wrapper grows only its own widget, inside a top-level window
+    // that keeps its size, so the plug-in's window is cut off).
+    auto& watcher = waitingSizeWatcher;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (const auto unclipped = getUnclippedAreaOfWindow(); unclipped != watcher.lastUnclippedArea)
+    {
+        watcher.lastUnclippedArea = unclipped;
+        watcher.hostQuietSinceMs = now;
+        return;
+    }
+
+    if (now - watcher.hostQuietSinceMs < (juce::uint32) hostAnswerTimeMs || lastSizeShownWhole.isEmpty())
+        return;
+
+    // The editor goes back to the last size shown whole (asking the host for that size again,
+    // which undoes what a host did to its own widget), and the rest of the drag leaves it so.
+    constrainer.stopDrag();
+    waitingSizeIsDragged = false;
+    setSize (lastSizeShownWhole.getWidth(), lastSizeShownWhole.getHeight());
 }
 
 void PluginEditor::parentHierarchyChanged()

@@ -5,6 +5,7 @@
 
 #include "framework/platform/PlatformWindow.h"
 
+#include <cmath>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -227,6 +228,69 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
     }
 #else
     juce::ignoreUnused (peer, smallest, largest, current, aspectRatio);
+#endif
+}
+
+std::optional<juce::Rectangle<int>> PlatformWindow::getUnclippedArea (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = getJuceDisplay();
+    const auto window = getNativeWindow (peer);
+
+    if (display == nullptr || window == None)
+        return {};
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    ScopedErrorTrap errorTrap;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    XWindowAttributes attributes {};
+
+    if (x11->xGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+
+    // In the window's own physical pixels: its area, cut by each ancestor's in turn.
+    juce::Rectangle<int> unclipped (attributes.width, attributes.height);
+    juce::Point<int> origin; // the window's origin in the current ancestor's coordinates
+    auto current = window;
+
+    // Deep enough for any host; a loop in a broken tree ends here too.
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (x11->xQueryTree (display, current, &root, &parent, &children, &numChildren) == 0)
+            return {};
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        if (parent == None || parent == root)
+            break;
+
+        XWindowAttributes parentAttributes {};
+
+        if (x11->xGetWindowAttributes (display, parent, &parentAttributes) == 0)
+            return {};
+
+        // attributes holds current's place inside parent (inside its border).
+        origin += { attributes.x + attributes.border_width, attributes.y + attributes.border_width };
+        unclipped = unclipped.getIntersection ({ -origin.x, -origin.y, parentAttributes.width, parentAttributes.height });
+
+        current = parent;
+        attributes = parentAttributes;
+    }
+
+    // Logical pixels wholly inside the unclipped physical area.
+    const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
+    const auto left = (int) std::ceil (unclipped.getX() / scale), top = (int) std::ceil (unclipped.getY() / scale);
+    const auto right = (int) std::floor (unclipped.getRight() / scale), bottom = (int) std::floor (unclipped.getBottom() / scale);
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, juce::jmax (left, right), juce::jmax (top, bottom));
+#else
+    juce::ignoreUnused (peer);
+    return {};
 #endif
 }
 

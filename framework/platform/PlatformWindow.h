@@ -71,6 +71,17 @@ struct PlatformWindow
     static void setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
                               juce::Rectangle<int> current, double aspectRatio);
 
+    /** The part of the peer's native window that the windows it lies in leave visible, in the
+        peer's logical coordinates; empty when that cannot be told.
+
+        X11: the window's area cut by each of its ancestors below the root window (a host's
+        widget and top-level window, the window manager's frame), whatever lies on top of it
+        and wherever the screen ends. A host that resizes the window it embeds without its own
+        top-level window following (suil's Qt wrapper) leaves the rest of the window out of
+        sight, though the window itself has the size. Nothing without X11.
+    */
+    static std::optional<juce::Rectangle<int>> getUnclippedArea (juce::ComponentPeer& peer);
+
     /** The colour the window system fills a newly exposed part of the peer's native window
         with, before the peer paints it.
 

@@ -556,6 +556,186 @@ TEST_F (PluginEditorTest, TheHintsAreInTheWindowsOwnPixelsAtEveryHostScale)
     }
 }
 
+/** A plug-in wrapper's window as the LV2 wrapper keeps it, embedded in a host's window: it
+    takes the editor's size when the editor resizes itself and asks the host for it (onRequest),
+    and fits the editor inside any size the host gives it. */
+class WrapperWindow : public vk::test::x11::DesktopWindow
+{
+public:
+    WrapperWindow (PluginEditor& e, unsigned long hostWindow)
+        : DesktopWindow ({ 0, 0, e.getWidth(), e.getHeight() }, hostWindow), editor (e)
+    {
+        addAndMakeVisible (editor);
+    }
+
+    ~WrapperWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child != &editor || fitting)
+            return;
+
+        setSize (editor.getWidth(), editor.getHeight());
+
+        if (onRequest)
+            onRequest (editor.getLocalBounds());
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> fittingNow (fitting, true);
+        editor.getSizeConstrainer().setBoundsForComponent (&editor, getLocalBounds(), false, false, false, false);
+    }
+
+    std::function<void (juce::Rectangle<int>)> onRequest;
+
+private:
+    PluginEditor& editor;
+    bool fitting = false;
+};
+
+/** Every value written to one key of the settings tree. */
+struct SettingWrites : public juce::ValueTree::Listener
+{
+    SettingWrites (juce::ValueTree t, juce::Identifier k) : tree (t), key (k) { tree.addListener (this); }
+    ~SettingWrites() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
+    {
+        if (property == key)
+            values.add (changed.getProperty (key).toString());
+    }
+
+    juce::ValueTree tree;
+    juce::Identifier key;
+    juce::StringArray values;
+};
+
+/** Counts the editor's changes of size. */
+struct SizeChanges : public juce::ComponentListener
+{
+    explicit SizeChanges (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~SizeChanges() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            sizes.add (c.getLocalBounds().toString());
+    }
+
+    juce::Component& component;
+    juce::StringArray sizes;
+};
+
+/** Drags the editor's corner by an offset in steps, as a hand does, waiting after each step for
+    the condition (the host's answer) with a deadline. */
+template <typename Condition>
+void dragCorner (PluginEditor& editor, juce::Component& window, juce::Point<int> offset, int steps, Condition afterEachStep)
+{
+    auto* corner = editor.getResizerCorner();
+    const auto grip = window.getLocalPoint (corner, corner->getLocalBounds().getCentre());
+    vk::test::DesktopMouse mouse (window);
+    mouse.press (window, grip);
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        mouse.dragTo (window, grip + offset * step / steps);
+        pumpMessagesUntil (afterEachStep, 2000);
+    }
+
+    mouse.release (window, grip + offset);
+}
+
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostPutsBackStopsAtTheHostsSize)
+{
+    // suil's GTK hosts: after each request the plug-in's window gets the size the host's
+    // widget keeps, behind the plug-in's back.
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const juce::Rectangle<int> hostSize (1050, 578);
+    ASSERT_EQ (editor->getLocalBounds(), hostSize);
+
+    const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+    {
+        WrapperWindow wrapper (*editor, hostWindow);
+        const auto native = wrapper.native();
+        wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
+            juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
+        };
+
+        SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
+        SizeChanges changes (*editor);
+
+        // Ten steps of 20 x 11 pixels: after each the host's answer is waited for.
+        dragCorner (*editor, wrapper, { 200, 110 }, 10, [&] { return editor->getLocalBounds() == hostSize; });
+        pumpMessagesUntil ([&] { return editor->getLocalBounds() == hostSize; }, 2000);
+
+        // Once the host put it back, the rest of the drag left the editor there.
+        const auto putBack = changes.sizes.indexOf (hostSize.toString());
+        ASSERT_GE (putBack, 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
+        EXPECT_EQ (changes.sizes.size(), putBack + 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
+        EXPECT_EQ (editor->getLocalBounds().toString(), hostSize.toString());
+        EXPECT_EQ (processor.editorWidth, 1050);
+        for (const auto& written : widths.values)
+            EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
+    }
+    vk::test::x11::destroyWindow (hostWindow);
+}
+
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostsWindowCutsOffIsTakenBack)
+{
+    // suil's Qt host: the plug-in's window grows with its request, but the host's top-level
+    // window keeps its size, and cuts it off.
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const juce::Rectangle<int> hostSize (1050, 578);
+    const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+    {
+        WrapperWindow wrapper (*editor, hostWindow);
+        SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
+
+        dragCorner (*editor, wrapper, { 200, 110 }, 4, [] { return true; });
+
+        // Taken back within the host's time to answer (and some slack for a loaded machine).
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->getLocalBounds() == hostSize; }, PluginEditor::hostAnswerTimeMs + 3000))
+            << "the editor stays " << editor->getLocalBounds().toString() << " in a window that shows " << hostSize.toString();
+        EXPECT_EQ (wrapper.getLocalBounds().toString(), hostSize.toString()) << "the plug-in's window asked the host for the size shown before";
+        EXPECT_EQ (processor.editorWidth, 1050);
+        for (const auto& written : widths.values)
+            EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
+    }
+    vk::test::x11::destroyWindow (hostWindow);
+}
+
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostFollowsIsKept)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const auto hostWindow = vk::test::x11::createBareWindow ({ 0, 0, 1050, 578 });
+    {
+        WrapperWindow wrapper (*editor, hostWindow);
+        wrapper.onRequest = [hostWindow] (juce::Rectangle<int> size) {
+            vk::test::x11::resizeWindow (hostWindow, size.getWidth(), size.getHeight());
+        };
+
+        // The last step is more a step down than across (for the ratio): the height follows
+        // the pointer, 578 + 110 = 688, and the width the height, 688 x 1.818 = 1250.8.
+        dragCorner (*editor, wrapper, { 200, 110 }, 4, [] { return true; });
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return setting (ids::defaultWidth).toString() == "1251"; }, 3000))
+            << "stored width " << setting (ids::defaultWidth).toString() << ", editor " << editor->getLocalBounds().toString();
+        EXPECT_EQ (editor->getLocalBounds().toString(), "0 0 1251 688");
+        EXPECT_EQ (setting (ids::defaultHeight).toString(), "688");
+    }
+    vk::test::x11::destroyWindow (hostWindow);
+}
+
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
 {
     auto editor = openEditor (0.0);
