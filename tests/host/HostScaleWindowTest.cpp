@@ -158,6 +158,20 @@ TEST_P (HostScaleWindowTest, TheWindowsHintsAndTheStoredSizeAgreeWithTheWindowTh
         EXPECT_TRUE (pumpMessagesUntil ([&] { return storedEditorSize() == editor; }, settleTimeoutMs))
             << what << ": stored " << sizeText (storedEditorSize());
 
+        // What the screen shows: the editor over the whole window (its side bar down the left
+        // edge to the bottom, its picture up to the right edge).
+        juce::Image grab;
+        std::string problems;
+        pumpMessagesUntil ([&] {
+            grab = hosted->grab();
+            problems = vk::test::PictureProbe::checkEditorPlacement (grab, window);
+            return problems.empty();
+        },
+                           settleTimeoutMs);
+        const auto grabPath = vk::test::PictureProbe::save (grab, juce::String ("host-scale-") + vk::test::hostedFormatName (format()) + "-" + juce::String (juce::roundToInt (scale() * 100.0f)) + "-" + sizeText (size),
+                                                            ! problems.empty());
+        EXPECT_EQ (problems, "") << what << "; grab " << grabPath;
+
         // The hints are the window's own pixels.
         const auto hints = windows.getSizeHints (pluginWindow());
         EXPECT_EQ (sizeText (hints.base), sizeText (window)) << what << ": base size";

@@ -65,8 +65,9 @@ public:
         const LV2_Feature resizeFeature { LV2_UI__resize, &hostResize };
         const LV2_Feature* uiFeatures[] { &mapFeature, &instanceFeature, &parentFeature, &resizeFeature, nullptr };
         LV2UI_Widget widget = nullptr;
-        uiHandle = ui->instantiate (ui, pluginUri, bundlePath.toRawUTF8(), [] (void*, uint32_t, uint32_t, uint32_t, const void*) {},
-                                    this, &widget, uiFeatures);
+        uiHandle = ui->instantiate (
+            ui, pluginUri, bundlePath.toRawUTF8(), [] (void*, uint32_t, uint32_t, uint32_t, const void*) {},
+            this, &widget, uiFeatures);
 
         if (uiHandle != nullptr && ui->extension_data != nullptr)
         {

@@ -141,6 +141,14 @@ protected:
 
     juce::Image grabPluginWindow() { return grabber.grabScreenArea (windows.getScreenBounds (pluginWindow)); }
 
+    /** With the pointer off the windows (no readout or button comes up over the picture), waits
+        as waitForPlacement does. */
+    juce::Image waitForPlacementUntouched (juce::Rectangle<int>& editor, std::string& problems)
+    {
+        grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+        return waitForPlacement (editor, problems);
+    }
+
     /** Waits until the plug-in's window shows the editor where it must be for the window's
         size; the last grab, and in problems what was wrong with it. */
     juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
@@ -184,13 +192,10 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
     ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
                                 << host.getLogTail();
 
-    // The pointer stays off the windows: no readout or button comes up over the picture.
-    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
-
     // Opened with no size stored: the default size.
     juce::Rectangle<int> editor;
     std::string problems;
-    auto grab = waitForPlacement (editor, problems);
+    auto grab = waitForPlacementUntouched (editor, problems);
     EXPECT_EQ (windows.getScreenBounds (pluginWindow).withZeroOrigin().toString(), "0 0 1050 578") << name;
     ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "opening", true);
 
@@ -267,10 +272,9 @@ TEST_P (RealLv2HostTest, TheCornerGripNeverLeavesTheEditorCutOff)
     ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
                                 << host.getLogTail();
 
-    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
     juce::Rectangle<int> editor;
     std::string problems;
-    auto grab = waitForPlacement (editor, problems);
+    auto grab = waitForPlacementUntouched (editor, problems);
     ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "grip-opening", true);
 
     // The pointer onto the grip, as a hand brings it there.

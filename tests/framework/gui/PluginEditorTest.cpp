@@ -646,69 +646,60 @@ void dragCorner (PluginEditor& editor, juce::Component& window, juce::Point<int>
     mouse.release (window, grip + offset);
 }
 
-TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostPutsBackStopsAtTheHostsSize)
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHostsSize)
 {
-    // suil's GTK hosts: after each request the plug-in's window gets the size the host's
-    // widget keeps, behind the plug-in's back.
     ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
     const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
 
-    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
-    const juce::Rectangle<int> hostSize (1050, 578);
-    ASSERT_EQ (editor->getLocalBounds(), hostSize);
-
-    const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+    enum class Host
     {
-        WrapperWindow wrapper (*editor, hostWindow);
-        const auto native = wrapper.native();
-        wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
-            juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
-        };
+        putsBack, // suil's GTK hosts: after each request the plug-in's window gets the size their widget keeps
+        cutsOff   // suil's Qt host: the plug-in's window grows, the host's top-level window does not
+    };
 
-        SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
-        SizeChanges changes (*editor);
-
-        // Ten steps of 20 x 11 pixels: after each the host's answer is waited for.
-        dragCorner (*editor, wrapper, { 200, 110 }, 10, [&] { return editor->getLocalBounds() == hostSize; });
-        pumpMessagesUntil ([&] { return editor->getLocalBounds() == hostSize; }, 2000);
-
-        // Once the host put it back, the rest of the drag left the editor there.
-        const auto putBack = changes.sizes.indexOf (hostSize.toString());
-        ASSERT_GE (putBack, 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
-        EXPECT_EQ (changes.sizes.size(), putBack + 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
-        EXPECT_EQ (editor->getLocalBounds().toString(), hostSize.toString());
-        EXPECT_EQ (processor.editorWidth, 1050);
-        for (const auto& written : widths.values)
-            EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
-    }
-    vk::test::x11::destroyWindow (hostWindow);
-}
-
-TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostsWindowCutsOffIsTakenBack)
-{
-    // suil's Qt host: the plug-in's window grows with its request, but the host's top-level
-    // window keeps its size, and cuts it off.
-    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
-    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
-
-    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
-    const juce::Rectangle<int> hostSize (1050, 578);
-    const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+    for (const auto kind : { Host::putsBack, Host::cutsOff })
     {
-        WrapperWindow wrapper (*editor, hostWindow);
-        SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
+        SCOPED_TRACE (kind == Host::putsBack ? "a host that puts the window back" : "a host whose window cuts it off");
 
-        dragCorner (*editor, wrapper, { 200, 110 }, 4, [] { return true; });
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        const juce::Rectangle<int> hostSize (1050, 578);
+        ASSERT_EQ (editor->getLocalBounds(), hostSize);
 
-        // Taken back within the host's time to answer (and some slack for a loaded machine).
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return editor->getLocalBounds() == hostSize; }, PluginEditor::hostAnswerTimeMs + 3000))
-            << "the editor stays " << editor->getLocalBounds().toString() << " in a window that shows " << hostSize.toString();
-        EXPECT_EQ (wrapper.getLocalBounds().toString(), hostSize.toString()) << "the plug-in's window asked the host for the size shown before";
-        EXPECT_EQ (processor.editorWidth, 1050);
-        for (const auto& written : widths.values)
-            EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
+        const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+        {
+            WrapperWindow wrapper (*editor, hostWindow);
+            const auto native = wrapper.native();
+
+            if (kind == Host::putsBack)
+                wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
+                    juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
+                };
+
+            SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
+            SizeChanges changes (*editor);
+            const auto backAtTheHostsSize = [&] { return editor->getLocalBounds() == hostSize; };
+
+            // Ten steps of 20 x 11 pixels; after each, the host's answer is waited for.
+            dragCorner (
+                *editor, wrapper, { 200, 110 }, 10, kind == Host::putsBack ? std::function<bool()> (backAtTheHostsSize) : [] { return true; });
+
+            // Back at the host's size: at once, or within the host's time to answer (and some
+            // slack for a loaded machine).
+            EXPECT_TRUE (pumpMessagesUntil (backAtTheHostsSize, PluginEditor::hostAnswerTimeMs + 3000))
+                << "the editor stays " << editor->getLocalBounds().toString() << " in a window that shows " << hostSize.toString();
+            EXPECT_EQ (wrapper.getLocalBounds().toString(), hostSize.toString()) << "the plug-in's window asked the host for the size shown before";
+
+            // Once back, the rest of the drag left the editor there.
+            const auto back = changes.sizes.indexOf (hostSize.toString());
+            ASSERT_GE (back, 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
+            EXPECT_EQ (changes.sizes.size(), back + 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
+
+            EXPECT_EQ (processor.editorWidth, 1050);
+            for (const auto& written : widths.values)
+                EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
+        }
+        vk::test::x11::destroyWindow (hostWindow);
     }
-    vk::test::x11::destroyWindow (hostWindow);
 }
 
 TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostFollowsIsKept)
