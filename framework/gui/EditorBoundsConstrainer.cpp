@@ -82,7 +82,14 @@ void EditorBoundsConstrainer::resizeStart()
 {
     dragInProgress = true;
     dragStopped = false;
-    lastDraggedSize = {};
+    sizesPutBack = 0;
+    lastDraggedSize = sizeBeforeDrag = {};
+}
+
+void EditorBoundsConstrainer::hostPutTheSizeBack() noexcept
+{
+    if (dragInProgress && ++sizesPutBack >= 2)
+        stopDrag();
 }
 
 void EditorBoundsConstrainer::resizeEnd()
@@ -118,6 +125,9 @@ void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const j
             bounds = previousBounds;
             return;
         }
+
+        if (lastDraggedSize.isEmpty())
+            sizeBeforeDrag = previousBounds.withZeroOrigin();
 
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);

@@ -47,13 +47,18 @@ public:
     void resizeEnd() override;
     bool isDragInProgress() const noexcept { return dragInProgress; }
 
-    /** The size the current (or last) drag asked for last. */
+    /** The size the current (or last) drag asked for last, and the size it started from. */
     juce::Rectangle<int> getLastDraggedSize() const noexcept { return lastDraggedSize; }
+    juce::Rectangle<int> getSizeBeforeDrag() const noexcept { return sizeBeforeDrag; }
 
     /** The rest of the current drag leaves the size as it is: the window around the editor
         did not follow it. The next drag starts afresh. */
     void stopDrag() noexcept { dragStopped = dragInProgress; }
     bool isDragStopped() const noexcept { return dragStopped; }
+
+    /** The host gave the editor back the size the current drag started from; the second time
+        in one drag, the drag stops (see stopDrag). */
+    void hostPutTheSizeBack() noexcept;
 
 private:
     bool hasRatio() const noexcept;
@@ -64,6 +69,7 @@ private:
     int narrowestFrom (int minWidth, int minHeight) const noexcept;
 
     bool dragInProgress = false, dragStopped = false;
-    juce::Rectangle<int> lastDraggedSize;
+    int sizesPutBack = 0;
+    juce::Rectangle<int> lastDraggedSize, sizeBeforeDrag;
 };
 } // namespace vk::pluginCore

@@ -157,15 +157,18 @@ void PluginEditor::handleEditorResized()
     const auto s = getResizerSize();
     resizerCorner->setBounds (w - s, h - s, s, s);
 
-    // During a drag of the corner, a size other than the one the drag asked for, smaller on a
-    // side, comes from the host: it put its window back (suil's GTK hosts give their window's
-    // size to the plug-in's window after every request). The editor now fits that window;
-    // the rest of the drag leaves it so, instead of growing it again at every step.
+    // During a drag of the corner, the size the drag started from coming back from the host
+    // means the host put its window back (suil's GTK hosts give the plug-in's window their
+    // widget's size again after every request). The editor fits that window, and once the host
+    // has done so twice, the rest of the drag leaves it so, instead of growing it again at every
+    // step. Once is no refusal: a host that follows may answer late with the size of the step
+    // before (Ardour's VST3 window does, so its first late answer is the size the drag started
+    // from).
     const auto dragged = constrainer.getLastDraggedSize();
     waitingSizeIsDragged = constrainer.isDragInProgress() && getLocalBounds() == dragged;
 
-    if (constrainer.isDragInProgress() && ! waitingSizeIsDragged && (w < dragged.getWidth() || h < dragged.getHeight()))
-        constrainer.stopDrag();
+    if (constrainer.isDragInProgress() && ! waitingSizeIsDragged && getLocalBounds() == constrainer.getSizeBeforeDrag())
+        constrainer.hostPutTheSizeBack();
 
     sizeWaitingToBeShown = true;
     waitingSizeWatcher.start();

@@ -689,10 +689,15 @@ TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHosts
                 << "the editor stays " << editor->getLocalBounds().toString() << " in a window that shows " << hostSize.toString();
             EXPECT_EQ (wrapper.getLocalBounds().toString(), hostSize.toString()) << "the plug-in's window asked the host for the size shown before";
 
-            // Once back, the rest of the drag left the editor there.
-            const auto back = changes.sizes.indexOf (hostSize.toString());
-            ASSERT_GE (back, 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
-            EXPECT_EQ (changes.sizes.size(), back + 1) << "the editor's sizes: " << changes.sizes.joinIntoString (", ").toStdString();
+            // Once the host has shown that it does not follow (a host that follows may answer
+            // one step late: a host that puts the window back does so twice), the rest of the
+            // drag left the editor at the host's size.
+            const auto sizes = changes.sizes.joinIntoString (", ").toStdString();
+            int back = 0;
+            for (const auto& size : changes.sizes)
+                back += size == hostSize.toString() ? 1 : 0;
+            EXPECT_LE (back, 2) << "the editor's sizes: " << sizes;
+            EXPECT_EQ (changes.sizes[changes.sizes.size() - 1], hostSize.toString()) << "the editor's sizes: " << sizes;
 
             EXPECT_EQ (processor.editorWidth, 1050);
             for (const auto& written : widths.values)
