@@ -62,9 +62,12 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 PluginEditor::~PluginEditor()
 {
     // A size still waiting may be shown whole by now (a host's windows grow without telling the
-    // plug-in): the last look before the window goes.
+    // plug-in): the last look before the window goes, when the window system can still answer
+    // (a host may have destroyed its windows first).
     waitingSizeWatcher.stopTimer();
-    storeSizeIfShown();
+
+    if (getUnclippedAreaOfWindow().has_value())
+        storeSizeIfShown();
 
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
