@@ -7,6 +7,8 @@ NURE_PACKAGES=(
     juce-modules-source lv2-dev libfftw3-dev
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+    # The window tests move the pointer through the X server's XTEST extension.
+    libxtst-dev
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth lilv-utils python3

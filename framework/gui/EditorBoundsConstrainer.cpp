@@ -78,6 +78,26 @@ juce::Rectangle<int> EditorBoundsConstrainer::getFittingSize (int width, int hei
     return fitted < smallest.getWidth() ? smallest : juce::Rectangle<int> { fitted, heightForWidth (fitted) };
 }
 
+void EditorBoundsConstrainer::resizeStart()
+{
+    dragInProgress = true;
+    dragStopped = false;
+    sizesPutBack = 0;
+    lastDraggedSize = sizeBeforeDrag = {};
+}
+
+void EditorBoundsConstrainer::hostPutTheSizeBack() noexcept
+{
+    if (dragInProgress && ++sizesPutBack >= 2)
+        stopDrag();
+}
+
+void EditorBoundsConstrainer::resizeEnd()
+{
+    dragInProgress = false;
+    dragStopped = false;
+}
+
 bool EditorBoundsConstrainer::isResizerBeingDragged()
 {
     // JUCE keeps the component a drag began on as the one under the mouse until it ends.
@@ -100,8 +120,18 @@ void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const j
     // setBoundsConstrained reports any change of size so); only the user's drag follows them.
     if ((isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight) && isResizerBeingDragged())
     {
+        if (dragStopped)
+        {
+            bounds = previousBounds;
+            return;
+        }
+
+        if (lastDraggedSize.isEmpty())
+            sizeBeforeDrag = previousBounds.withZeroOrigin();
+
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);
+        lastDraggedSize = bounds.withZeroOrigin();
         return;
     }
 

@@ -41,6 +41,25 @@ public:
     /** True while the user drags one of JUCE's resizer components with a mouse. */
     static bool isResizerBeingDragged();
 
+    /** A drag of a resizer that works on this constrainer (the editor's corner): from the
+        press to the release. */
+    void resizeStart() override;
+    void resizeEnd() override;
+    bool isDragInProgress() const noexcept { return dragInProgress; }
+
+    /** The size the current (or last) drag asked for last, and the size it started from. */
+    juce::Rectangle<int> getLastDraggedSize() const noexcept { return lastDraggedSize; }
+    juce::Rectangle<int> getSizeBeforeDrag() const noexcept { return sizeBeforeDrag; }
+
+    /** The rest of the current drag leaves the size as it is: the window around the editor
+        did not follow it. The next drag starts afresh. */
+    void stopDrag() noexcept { dragStopped = dragInProgress; }
+    bool isDragStopped() const noexcept { return dragStopped; }
+
+    /** The host gave the editor back the size the current drag started from; the second time
+        in one drag, the drag stops (see stopDrag). */
+    void hostPutTheSizeBack() noexcept;
+
 private:
     bool hasRatio() const noexcept;
     int heightForWidth (int width) const noexcept;
@@ -48,5 +67,9 @@ private:
     int widestWithin (int maxWidth, int maxHeight) const noexcept;
     /** The smallest width from minWidth whose height is at least minHeight. */
     int narrowestFrom (int minWidth, int minHeight) const noexcept;
+
+    bool dragInProgress = false, dragStopped = false;
+    int sizesPutBack = 0;
+    juce::Rectangle<int> lastDraggedSize, sizeBeforeDrag;
 };
 } // namespace vk::pluginCore

@@ -7,6 +7,7 @@
 #include "framework/gui/PluginToggleControl.h"
 #include "framework/platform/PlatformWindow.h"
 
+#include <cmath>
 #include <utility>
 
 namespace vk::pluginCore
@@ -60,6 +61,14 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 
 PluginEditor::~PluginEditor()
 {
+    // A size still waiting may be shown whole by now (a host's windows grow without telling the
+    // plug-in): the last look before the window goes, when the window system can still answer
+    // (a host may have destroyed its windows first).
+    waitingSizeWatcher.stopTimer();
+
+    if (getUnclippedAreaOfWindow().has_value())
+        storeSizeIfShown();
+
     removeComponentListener (editorListener.get());
     updateChecker->removeListener (this);
     juce::PopupMenu::dismissAllActiveMenus();
@@ -118,10 +127,10 @@ void PluginEditor::handleEditorResized()
     // Without any display there is nothing to fit into: keep the size rather than shrink to nothing.
     if (! userArea.isEmpty())
     {
-        const auto displayWidth = userArea.getWidth(), displayHeight = userArea.getHeight();
+        const auto displayWidth = toEditorPixels (userArea.getWidth()), displayHeight = userArea.getHeight();
         // One height cap for both the host's resizes (through the constrainer) and this check,
         // so that no height is accepted here and refused there.
-        const auto maxHeight = displayHeight - displayHeightMargin;
+        const auto maxHeight = toEditorPixels (displayHeight - displayHeightMargin);
         const auto ratio = (float) juce::jmax (0.0, getFixedAspectRatio());
         capConstrainerToDisplay (userArea);
 
@@ -129,8 +138,8 @@ void PluginEditor::handleEditorResized()
 
         if (w > displayWidth)
         {
-            const auto newWidth = displayWidth - 10;
-            const auto newHeight = freeRatio ? (h > maxHeight ? displayHeight - 100 : h)
+            const auto newWidth = toEditorPixels (userArea.getWidth() - 10);
+            const auto newHeight = freeRatio ? (h > maxHeight ? toEditorPixels (displayHeight - 100) : h)
                                              : juce::roundToInt ((float) newWidth / ratio);
             setBounds (getX(), getY(), newWidth, newHeight);
             return;
@@ -138,8 +147,8 @@ void PluginEditor::handleEditorResized()
 
         if (h > maxHeight)
         {
-            const auto newHeight = displayHeight - 100;
-            const auto newWidth = freeRatio ? (w > displayWidth ? displayWidth - 10 : w)
+            const auto newHeight = toEditorPixels (displayHeight - 100);
+            const auto newWidth = freeRatio ? (w > displayWidth ? toEditorPixels (userArea.getWidth() - 10) : w)
                                             : juce::roundToInt ((float) newHeight * ratio);
             setBounds (getX(), getY(), newWidth, newHeight);
             return;
@@ -151,25 +160,83 @@ void PluginEditor::handleEditorResized()
     const auto s = getResizerSize();
     resizerCorner->setBounds (w - s, h - s, s, s);
 
+    // During a drag of the corner, the size the drag started from coming back from the host
+    // means the host put its window back (suil's GTK hosts give the plug-in's window their
+    // widget's size again after every request). The editor fits that window, and once the host
+    // has done so twice, the rest of the drag leaves it so, instead of growing it again at every
+    // step. Once is no refusal: a host that follows may answer late with the size of the step
+    // before (Ardour's VST3 window does, so its first late answer is the size the drag started
+    // from).
+    const auto dragged = constrainer.getLastDraggedSize();
+    waitingSizeIsDragged = constrainer.isDragInProgress() && getLocalBounds() == dragged;
+
+    if (constrainer.isDragInProgress() && ! waitingSizeIsDragged && getLocalBounds() == constrainer.getSizeBeforeDrag())
+        constrainer.hostPutTheSizeBack();
+
     sizeWaitingToBeShown = true;
+    waitingSizeWatcher.start();
     storeSizeIfShown();
     updateHostSizeHints();
+}
+
+int PluginEditor::toEditorPixels (int displayPixels) const
+{
+    // A host's scale (a transform the plug-in wrapper puts on the editor) makes each of the
+    // editor's pixels that many of the display's logical ones. (The desktop's own scale is not
+    // counted: the display's user area is given in its logical pixels.)
+    juce::AffineTransform transform;
+
+    for (auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        transform = transform.followedBy (c->getTransform());
+
+    const auto scale = std::sqrt (std::abs ((double) transform.getDeterminant()));
+    return scale > 0.0 ? (int) std::floor (displayPixels / scale) : displayPixels;
+}
+
+void PluginEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    handleEditorResized();
 }
 
 bool PluginEditor::isShownWhole()
 {
     auto* window = getTopLevelComponent();
-    return window == this || window->getLocalBounds().contains (window->getLocalArea (this, getLocalBounds()));
+
+    if (window == this)
+        return true;
+
+    const auto area = window->getLocalArea (this, getLocalBounds());
+
+    if (! window->getLocalBounds().contains (area))
+        return false;
+
+    // The host's own windows may cut off what its window of the plug-in holds.
+    if (const auto unclipped = getUnclippedAreaOfWindow())
+        return unclipped->contains (area);
+
+    return true;
+}
+
+std::optional<juce::Rectangle<int>> PluginEditor::getUnclippedAreaOfWindow() const
+{
+    if (auto* peer = getEmbeddingPeer())
+        return PlatformWindow::getUnclippedArea (*peer);
+
+    return {};
 }
 
 void PluginEditor::storeSizeIfShown()
 {
     // A plug-in wrapper whose host has not followed the editor yet holds a smaller window; the
-    // size is stored once the window has grown to show it (see HostWindowWatcher).
+    // size is stored once the window has grown to show it (see HostWindowWatcher and
+    // WaitingSizeWatcher).
     if (! sizeWaitingToBeShown || ! isShownWhole())
         return;
 
-    sizeWaitingToBeShown = false;
+    sizeWaitingToBeShown = waitingSizeIsDragged = false;
+    waitingSizeWatcher.stopTimer();
+    lastSizeShownWhole = getLocalBounds();
     const auto w = getWidth(), h = getHeight();
 
     processor.editorWidth = w;
@@ -197,7 +264,66 @@ juce::ComponentPeer* PluginEditor::getEmbeddingPeer() const
 void PluginEditor::updateHostSizeHints()
 {
     if (auto* peer = getEmbeddingPeer())
-        PlatformWindow::setSizeHints (*peer, constrainer.getSmallestSize(), constrainer.getLargestSize(), getLocalBounds());
+    {
+        // Each of the editor's sizes as the window that holds it: its area in the window (scaled
+        // by the host's scale), rounded outwards, as the plug-in wrappers size their window.
+        auto& window = peer->getComponent();
+        const auto inWindow = [&] (juce::Rectangle<int> size) {
+            return window.getLocalArea (this, size.withZeroOrigin()).withZeroOrigin();
+        };
+
+        PlatformWindow::setSizeHints (*peer, inWindow (constrainer.getSmallestSize()), inWindow (constrainer.getLargestSize()),
+                                      inWindow (getLocalBounds()), constrainer.getFixedAspectRatio());
+    }
+}
+
+void PluginEditor::WaitingSizeWatcher::start()
+{
+    if (isTimerRunning())
+        return;
+
+    waitingSinceMs = hostQuietSinceMs = juce::Time::getMillisecondCounter();
+    lastUnclippedArea = editor.getUnclippedAreaOfWindow();
+    startTimer (50);
+}
+
+void PluginEditor::WaitingSizeWatcher::timerCallback()
+{
+    editor.checkWaitingSize();
+
+    // A wait that goes on (a host that never shows the whole window) is looked at less often.
+    if (isTimerRunning() && juce::Time::getMillisecondCounter() - waitingSinceMs > 2000)
+        startTimer (500);
+}
+
+void PluginEditor::checkWaitingSize()
+{
+    storeSizeIfShown();
+
+    if (! sizeWaitingToBeShown || ! waitingSizeIsDragged)
+        return;
+
+    // A host that follows changes its windows around the plug-in's; one that does not leaves
+    // them as they are (suil's Qt wrapper grows only its own widget, inside a top-level window
+    // that keeps its size, so the plug-in's window is cut off).
+    auto& watcher = waitingSizeWatcher;
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (const auto unclipped = getUnclippedAreaOfWindow(); unclipped != watcher.lastUnclippedArea)
+    {
+        watcher.lastUnclippedArea = unclipped;
+        watcher.hostQuietSinceMs = now;
+        return;
+    }
+
+    if (now - watcher.hostQuietSinceMs < (juce::uint32) hostAnswerTimeMs || lastSizeShownWhole.isEmpty())
+        return;
+
+    // The editor goes back to the last size shown whole (asking the host for that size again,
+    // which undoes what a host did to its own widget), and the rest of the drag leaves it so.
+    constrainer.stopDrag();
+    waitingSizeIsDragged = false;
+    setSize (lastSizeShownWhole.getWidth(), lastSizeShownWhole.getHeight());
 }
 
 void PluginEditor::parentHierarchyChanged()
@@ -246,8 +372,8 @@ void PluginEditor::capConstrainerToDisplay (juce::Rectangle<int> userArea)
     if (userArea.isEmpty())
         return;
 
-    constrainer.setMaximumWidth (juce::jmax (constrainer.getMinimumWidth(), userArea.getWidth()));
-    constrainer.setMaximumHeight (juce::jmax (constrainer.getMinimumHeight(), userArea.getHeight() - displayHeightMargin));
+    constrainer.setMaximumWidth (juce::jmax (constrainer.getMinimumWidth(), toEditorPixels (userArea.getWidth())));
+    constrainer.setMaximumHeight (juce::jmax (constrainer.getMinimumHeight(), toEditorPixels (userArea.getHeight() - displayHeightMargin)));
     constrainer.setFixedAspectRatio (juce::jmax (0.0, getFixedAspectRatio()));
 }
 

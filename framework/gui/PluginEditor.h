@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vk::pluginCore
 {
@@ -54,10 +55,17 @@ public:
     void handleEditorResized();
 
     /** Tells the window the editor is embedded in (a plug-in wrapper's window inside a host)
-        the smallest, largest and current size of the editor, so that the host offers exactly
-        those. Called after every change of the editor's or that window's size and of the size
-        limits; a derived editor that changes the constrainer's ratio calls it too. */
+        the smallest, largest and current size of the editor and its aspect ratio, so that the
+        host offers exactly those. The sizes are the window's own: the editor's scaled by the
+        scale the host gives the editor (a transform the wrapper puts on it), as the wrapper
+        sizes its window. Called after every change of the editor's or that window's size, of
+        the scale and of the size limits; a derived editor that changes the constrainer's
+        ratio calls it too. */
     void updateHostSizeHints();
+
+    /** The host's scale for the editor (applied as a transform by the plug-in wrapper): the
+        display's limits are counted in the editor's pixels again, and the host told. */
+    void setScaleFactor (float newScale) override;
 
     /** Shows the change-log overlay over the whole editor (every other child disabled), or hides
         it (every child enabled again). */
@@ -93,6 +101,11 @@ public:
     /** How long the editor waits for the update thread to end before a change-log restart. */
     static constexpr int changeLogRestartWaitMs = 50;
 
+    /** How long a size the corner's drag asked for may go unshown while the host's windows
+        stay as they are, before the editor takes it back: a host that follows a plug-in's
+        resize request changes its windows within a few frames. */
+    static constexpr int hostAnswerTimeMs = 250;
+
     /** Height the window keeps free below a display's user area. */
     static constexpr int displayHeightMargin = 90;
 
@@ -125,6 +138,11 @@ protected:
     bool initialised = false;
     /** An accepted size that its window did not show whole yet (stored once it does). */
     bool sizeWaitingToBeShown = false;
+    /** The waiting size is one the corner's drag asked for. */
+    bool waitingSizeIsDragged = false;
+    /** The last size its window showed whole (the size the editor goes back to when a host
+        does not follow the corner's drag); empty until then. */
+    juce::Rectangle<int> lastSizeShownWhole;
     /** The window the editor is in changed: its size hints are written again after it is first
         painted, because JUCE rewrites a new window's position and size (and with them the
         whole of its size hints) when it first paints it. */
@@ -148,6 +166,29 @@ private:
     void storeSizeIfShown();
     bool isShownWhole();
 
+    /** A number of the display's pixels counted in the editor's own (fewer at a host's scale
+        above 1), rounded down. */
+    int toEditorPixels (int displayPixels) const;
+
+    /** Looks again, every so often while a size waits to be shown, whether it is shown now:
+        a host's own windows may grow around the plug-in's without any event reaching the
+        plug-in. A size the corner's drag asked for that stays unshown while the host's windows
+        stay as they are (hostAnswerTimeMs) is taken back: the host does not follow the drag. */
+    struct WaitingSizeWatcher : public juce::Timer
+    {
+        explicit WaitingSizeWatcher (PluginEditor& e) : editor (e) {}
+
+        void start();
+        void timerCallback() override;
+
+        PluginEditor& editor;
+        juce::uint32 waitingSinceMs = 0, hostQuietSinceMs = 0;
+        std::optional<juce::Rectangle<int>> lastUnclippedArea;
+    };
+
+    void checkWaitingSize();
+    std::optional<juce::Rectangle<int>> getUnclippedAreaOfWindow() const;
+
     /** The native window of the plug-in wrapper the editor is embedded in, if it has one. */
     juce::ComponentPeer* getEmbeddingPeer() const;
 
@@ -168,9 +209,10 @@ private:
     };
 
     HostWindowWatcher hostWindowWatcher { *this };
+    WaitingSizeWatcher waitingSizeWatcher { *this };
 
     /** Limits the constrainer (the host's resizes) to the display's user area less the
-        height margin; nothing without a display. */
+        height margin, in the editor's pixels; nothing without a display. */
     void capConstrainerToDisplay (juce::Rectangle<int> userArea);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

@@ -5,6 +5,7 @@
 
 #include "framework/platform/PlatformWindow.h"
 
+#include <cmath>
 #include <cstring>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -169,7 +170,7 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
 }
 
 void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
-                                   juce::Rectangle<int> current)
+                                   juce::Rectangle<int> current, double aspectRatio)
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* display = getJuceDisplay();
@@ -180,7 +181,11 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
 
     auto* x11 = juce::X11Symbols::getInstance();
     const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
-    const auto physical = [scale] (int logical) { return juce::jmax (1, juce::roundToInt (logical * scale)); };
+    // As JUCE sizes an embedded window: the logical size times the scale, rounded up.
+    const auto physical = [scale] (juce::Rectangle<int> logical) {
+        const auto size = logical.withZeroOrigin() * scale;
+        return juce::Point<int> (juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()));
+    };
 
     ScopedErrorTrap errorTrap;
     juce::XWindowSystemUtilities::ScopedXLock xLock;
@@ -189,17 +194,29 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
     {
         // What JUCE writes (its own size and position) stays; the limits come on top.
         const auto bounds = peer.getBounds();
+        const auto size = physical (bounds), minimum = physical (smallest), maximum = physical (largest),
+                   base = physical (current);
         hints->flags = USPosition | USSize | PMinSize | PMaxSize | PBaseSize;
         hints->x = juce::roundToInt (bounds.getX() * scale);
         hints->y = juce::roundToInt (bounds.getY() * scale);
-        hints->width = physical (bounds.getWidth());
-        hints->height = physical (bounds.getHeight());
-        hints->min_width = physical (smallest.getWidth());
-        hints->min_height = physical (smallest.getHeight());
-        hints->max_width = juce::jmax (hints->min_width, physical (largest.getWidth()));
-        hints->max_height = juce::jmax (hints->min_height, physical (largest.getHeight()));
-        hints->base_width = physical (current.getWidth());
-        hints->base_height = physical (current.getHeight());
+        hints->width = size.x;
+        hints->height = size.y;
+        hints->min_width = minimum.x;
+        hints->min_height = minimum.y;
+        hints->max_width = juce::jmax (minimum.x, maximum.x);
+        hints->max_height = juce::jmax (minimum.y, maximum.y);
+        hints->base_width = base.x;
+        hints->base_height = base.y;
+
+        if (aspectRatio > 0.0)
+        {
+            // One ratio as a fraction of whole numbers, four decimals of it.
+            constexpr int denominator = 10000;
+            hints->flags |= PAspect;
+            hints->min_aspect.x = hints->max_aspect.x = juce::roundToInt (aspectRatio * denominator);
+            hints->min_aspect.y = hints->max_aspect.y = denominator;
+        }
+
         x11->xSetWMNormalHints (display, window, hints);
         x11->xFree (hints);
 
@@ -210,7 +227,70 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
         x11->xSync (display, False);
     }
 #else
-    juce::ignoreUnused (peer, smallest, largest, current);
+    juce::ignoreUnused (peer, smallest, largest, current, aspectRatio);
+#endif
+}
+
+std::optional<juce::Rectangle<int>> PlatformWindow::getUnclippedArea (juce::ComponentPeer& peer)
+{
+#if JUCE_LINUX || JUCE_BSD
+    auto* display = getJuceDisplay();
+    const auto window = getNativeWindow (peer);
+
+    if (display == nullptr || window == None)
+        return {};
+
+    auto* x11 = juce::X11Symbols::getInstance();
+    ScopedErrorTrap errorTrap;
+    juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+    XWindowAttributes attributes {};
+
+    if (x11->xGetWindowAttributes (display, window, &attributes) == 0)
+        return {};
+
+    // In the window's own physical pixels: its area, cut by each ancestor's in turn.
+    juce::Rectangle<int> unclipped (attributes.width, attributes.height);
+    juce::Point<int> origin; // the window's origin in the current ancestor's coordinates
+    auto current = window;
+
+    // Deep enough for any host; a loop in a broken tree ends here too.
+    for (int depth = 0; depth < 64; ++depth)
+    {
+        ::Window root = None, parent = None;
+        ::Window* children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (x11->xQueryTree (display, current, &root, &parent, &children, &numChildren) == 0)
+            return {};
+
+        if (children != nullptr)
+            x11->xFree (children);
+
+        if (parent == None || parent == root)
+            break;
+
+        XWindowAttributes parentAttributes {};
+
+        if (x11->xGetWindowAttributes (display, parent, &parentAttributes) == 0)
+            return {};
+
+        // attributes holds current's place inside parent (inside its border).
+        origin += { attributes.x + attributes.border_width, attributes.y + attributes.border_width };
+        unclipped = unclipped.getIntersection ({ -origin.x, -origin.y, parentAttributes.width, parentAttributes.height });
+
+        current = parent;
+        attributes = parentAttributes;
+    }
+
+    // Logical pixels wholly inside the unclipped physical area.
+    const auto scale = peer.getPlatformScaleFactor() > 0.0 ? peer.getPlatformScaleFactor() : 1.0;
+    const auto left = (int) std::ceil (unclipped.getX() / scale), top = (int) std::ceil (unclipped.getY() / scale);
+    const auto right = (int) std::floor (unclipped.getRight() / scale), bottom = (int) std::floor (unclipped.getBottom() / scale);
+    return juce::Rectangle<int>::leftTopRightBottom (left, top, juce::jmax (left, right), juce::jmax (top, bottom));
+#else
+    juce::ignoreUnused (peer);
+    return {};
 #endif
 }
 

@@ -55,16 +55,32 @@ struct PlatformWindow
     static juce::Point<float> getPeerScreenPosition (juce::ComponentPeer& peer);
 
     /** Tells whoever embeds the peer's native window which sizes it may give that window: the
-        smallest, the largest and the one it has now (logical sizes of the peer).
+        smallest, the largest and the one it has now (logical sizes of the peer), and the
+        ratio of width to height the window keeps (0 for none).
 
-        X11: the window's WM_NORMAL_HINTS with a minimum, maximum and base size, next to the
-        size and position JUCE writes there (USSize, USPosition), in physical pixels. Embedding
-        hosts read them as the window's minimum and natural size. JUCE rewrites the property
-        with only a size and position whenever it moves or resizes the window, so this is
-        called again after each of those. Nothing without X11.
+        X11: the window's WM_NORMAL_HINTS with a minimum, maximum and base size, and with a
+        ratio an aspect range of that one ratio (PAspect), next to the size and position JUCE
+        writes there (USSize, USPosition), in physical pixels (a logical size times the peer's
+        scale, rounded up as JUCE sizes the window). Embedding hosts read them as the window's
+        minimum and natural size; a host that copies them onto its own top-level window lets
+        the window manager keep the ratio while the user drags that window's border (the
+        window manager measures the ratio beyond the base size, which has the ratio too).
+        JUCE rewrites the property with only a size and position whenever it moves or resizes
+        the window, so this is called again after each of those. Nothing without X11.
     */
     static void setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<int> smallest, juce::Rectangle<int> largest,
-                              juce::Rectangle<int> current);
+                              juce::Rectangle<int> current, double aspectRatio);
+
+    /** The part of the peer's native window that the windows it lies in leave visible, in the
+        peer's logical coordinates; empty when that cannot be told.
+
+        X11: the window's area cut by each of its ancestors below the root window (a host's
+        widget and top-level window, the window manager's frame), whatever lies on top of it
+        and wherever the screen ends. A host that resizes the window it embeds without its own
+        top-level window following (suil's Qt wrapper) leaves the rest of the window out of
+        sight, though the window itself has the size. Nothing without X11.
+    */
+    static std::optional<juce::Rectangle<int>> getUnclippedArea (juce::ComponentPeer& peer);
 
     /** The colour the window system fills a newly exposed part of the peer's native window
         with, before the peer paints it.

@@ -7,6 +7,7 @@
 // window background, and the host's window must shrink again after it grew. The plug-in's
 // per-user settings are read after the host quits: the default size for new windows must be one
 // that was shown.
+#include "tests/host/CornerGrip.h"
 #include "tests/host/PictureProbe.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestEnvironment.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -138,6 +141,14 @@ protected:
 
     juce::Image grabPluginWindow() { return grabber.grabScreenArea (windows.getScreenBounds (pluginWindow)); }
 
+    /** With the pointer off the windows (no readout or button comes up over the picture), waits
+        as waitForPlacement does. */
+    juce::Image waitForPlacementUntouched (juce::Rectangle<int>& editor, std::string& problems)
+    {
+        grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+        return waitForPlacement (editor, problems);
+    }
+
     /** Waits until the plug-in's window shows the editor where it must be for the window's
         size; the last grab, and in problems what was wrong with it. */
     juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
@@ -181,13 +192,10 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
     ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
                                 << host.getLogTail();
 
-    // The pointer stays off the windows: no readout or button comes up over the picture.
-    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
-
     // Opened with no size stored: the default size.
     juce::Rectangle<int> editor;
     std::string problems;
-    auto grab = waitForPlacement (editor, problems);
+    auto grab = waitForPlacementUntouched (editor, problems);
     EXPECT_EQ (windows.getScreenBounds (pluginWindow).withZeroOrigin().toString(), "0 0 1050 578") << name;
     ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "opening", true);
 
@@ -248,6 +256,76 @@ TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
     }
 
     // Quitting writes the plug-in's settings: the default size for new windows is the last one shown.
+    EXPECT_TRUE (host.terminate (15000)) << name << " did not quit when asked";
+    EXPECT_EQ (readSetting ("defaultWidth"), juce::String (editor.getWidth())) << name;
+    EXPECT_EQ (readSetting ("defaultHeight"), juce::String (editor.getHeight())) << name;
+}
+
+TEST_P (RealLv2HostTest, TheCornerGripNeverLeavesTheEditorCutOff)
+{
+    // The editor's corner grip dragged outward with the pointer, as a hand does, through the X
+    // server. Neither host follows a plug-in's request to resize (suil's GTK wrapper gives the
+    // plug-in's window the size of its widget again at once; its Qt wrapper grows its widget
+    // inside a main window that keeps its size), so the editor must end inside the host's
+    // window, shown whole, and the size stored for new windows must be one that was shown.
+    const std::string name = GetParam();
+    vk::test::XTestPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTEST extension";
+    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
+                                << host.getLogTail();
+
+    juce::Rectangle<int> editor;
+    std::string problems;
+    auto grab = waitForPlacementUntouched (editor, problems);
+    ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "grip-opening", true);
+
+    // The pointer onto the grip, as a hand brings it there.
+    const auto editorOnScreen = editor + windows.getScreenBounds (pluginWindow).getPosition();
+    ASSERT_TRUE (vk::test::CornerGrip::bringPointerOntoGrip (
+        pointer, editorOnScreen, [this] { return grabPluginWindow(); }, [] (std::function<bool()> condition, int timeoutMs) { return waitFor (condition, timeoutMs); }))
+        << name << ": the plug-in did not take the pointer";
+    const auto grip = vk::test::CornerGrip::pointOnGrip (editorOnScreen);
+
+    // 200 x 110 pixels outward in 20 steps at a hand's pace (a step every 40 ms); the sizes the
+    // plug-in's window takes (its configure events) are gathered after each step.
+    windows.watchSizes (pluginWindow);
+    std::vector<std::vector<std::string>> sizesAfterStep;
+    pointer.press();
+    constexpr int steps = 20;
+    for (int step = 1; step <= steps; ++step)
+    {
+        pointer.moveTo (grip + juce::Point<int> (200, 110) * step / steps);
+        juce::Thread::sleep (40);
+        sizesAfterStep.push_back (windows.takeSizeChanges());
+    }
+    pointer.release();
+    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+
+    std::ostringstream seen;
+    for (size_t i = 0; i < sizesAfterStep.size(); ++i)
+        for (const auto& size : sizesAfterStep[i])
+            seen << "step " << i + 1 << ": " << size << "; ";
+
+    // The drag reached the grip: the plug-in tried to grow its window (what a host then does
+    // with it differs).
+    EXPECT_FALSE (std::all_of (sizesAfterStep.begin(), sizesAfterStep.end(), [] (const auto& sizes) { return sizes.empty(); }))
+        << name << ": the plug-in's window never changed size: the drag did not take the grip";
+
+    // The second half of the drag changed nothing: the plug-in no longer grows its window only
+    // to have the host put it back (or cut it off) at every step.
+    for (int step = steps / 2 + 1; step <= steps; ++step)
+        EXPECT_TRUE (sizesAfterStep[(size_t) step - 1].empty()) << name << ": the plug-in's window took these sizes during the drag: " << seen.str();
+
+    // In the end the plug-in's window lies inside the host's, and shows the editor whole.
+    const auto inside = [&] { return windows.getScreenBounds (hostWindow).contains (windows.getScreenBounds (pluginWindow)); };
+    EXPECT_TRUE (waitFor (inside, settleTimeoutMs)) << name << ": the plug-in's window " << windows.getScreenBounds (pluginWindow).toString()
+                                                    << " reaches out of the host's " << windows.getScreenBounds (hostWindow).toString()
+                                                    << "; sizes during the drag: " << seen.str();
+    grab = waitForPlacement (editor, problems);
+    EXPECT_EQ (problems, "") << name << " after the drag (plug-in window " << windows.getScreenBounds (pluginWindow).toString()
+                             << ", editor " << editor.toString() << "); " << describe (grab, "grip-after", true);
+
+    // Quitting writes the plug-in's settings: the default size for new windows is one shown whole.
     EXPECT_TRUE (host.terminate (15000)) << name << " did not quit when asked";
     EXPECT_EQ (readSetting ("defaultWidth"), juce::String (editor.getWidth())) << name;
     EXPECT_EQ (readSetting ("defaultHeight"), juce::String (editor.getHeight())) << name;

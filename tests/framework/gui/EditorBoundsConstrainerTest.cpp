@@ -96,3 +96,31 @@ TEST (EditorBoundsConstrainer, EdgesReportedAsStretchedFitTooWhenNoResizerIsDrag
     constrainer.checkBounds (bounds, { 1050, 578 }, {}, false, false, true, true);
     EXPECT_EQ (bounds, juce::Rectangle<int> (1273, 700));
 }
+
+TEST (EditorBoundsConstrainer, AFittedSizeFitsAgainUnchanged)
+{
+    // A host that gives the editor the size it took (the window that holds it) must get the same
+    // editor again, or host and editor chase each other. Sizes of every shape around the limits
+    // (100 x 100 to 1920 x 990) and the ratio's rounding.
+    const juce::Rectangle<int> sizes[] = { { 1, 1 }, { 100, 100 }, { 180, 99 }, { 181, 100 }, { 182, 100 }, { 400, 300 }, { 401, 221 }, { 402, 221 }, { 1001, 551 }, { 1050, 578 }, { 1051, 578 }, { 1273, 700 }, { 1274, 700 }, { 1550, 700 }, { 1800, 990 }, { 1801, 991 }, { 1920, 990 }, { 3000, 3000 }, { 700, 2000 }, { 2000, 150 } };
+
+    for (const auto ratio : { 1.818, 0.0, 1.0, 2.5 })
+    {
+        Limited constrainer (ratio, 1920, 990);
+
+        for (const auto& size : sizes)
+        {
+            const auto once = constrainer.getFittingSize (size.getWidth(), size.getHeight());
+            const auto twice = constrainer.getFittingSize (once.getWidth(), once.getHeight());
+            const auto tag = "ratio " + std::to_string (ratio) + ", " + size.toString().toStdString() + " fitted to " + once.toString().toStdString();
+
+            EXPECT_EQ (twice.toString(), once.toString()) << tag;
+
+            // Never more than asked for, unless below the smallest size.
+            if (size.getWidth() >= constrainer.getSmallestSize().getWidth() && size.getHeight() >= constrainer.getSmallestSize().getHeight())
+            {
+                EXPECT_TRUE (once.getWidth() <= size.getWidth() && once.getHeight() <= size.getHeight()) << tag;
+            }
+        }
+    }
+}

@@ -150,3 +150,31 @@ TEST_F (PlatformWindowTest, EmbeddedPositionFollowsAMoveOfTheHostWindow)
     }
     x11::destroyWindow (host);
 }
+
+TEST_F (PlatformWindowTest, TheUnclippedAreaIsWhatTheWindowsItLiesInLeaveVisible)
+{
+    // A host's top-level window holding a widget of its own, which holds the plug-in's window,
+    // as suil's Qt wrapper does: the widget grew with the plug-in's request, the top-level did not.
+    const auto topLevel = x11::createBareWindow ({ 100, 100, 1050, 600 });
+    const auto widget = x11::createChildWindow (topLevel, { 0, 22, 1250, 688 });
+    {
+        x11::DesktopWindow plugin ({ 0, 0, 1250, 688 }, widget);
+        auto* peer = plugin.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        // The top-level cuts off what lies beyond its 1050 x (600 - 22) below the widget's top.
+        EXPECT_EQ (PlatformWindow::getUnclippedArea (*peer).value_or (juce::Rectangle<int> (-1, -1, -1, -1)).toString(), "0 0 1050 578");
+
+        // The top-level follows: nothing is cut off. The screen's edge cuts nothing either.
+        x11::resizeWindow (topLevel, 1250, 710);
+        EXPECT_EQ (PlatformWindow::getUnclippedArea (*peer).value_or (juce::Rectangle<int> (-1, -1, -1, -1)).toString(), "0 0 1250 688");
+
+        x11::moveWindow (topLevel, 1800, 900);
+        EXPECT_EQ (PlatformWindow::getUnclippedArea (*peer).value_or (juce::Rectangle<int> (-1, -1, -1, -1)).toString(), "0 0 1250 688");
+
+        // The plug-in's window lies further in: the widget's left part cuts off its left part.
+        x11::moveWindow (widget, -100, 22);
+        EXPECT_EQ (PlatformWindow::getUnclippedArea (*peer).value_or (juce::Rectangle<int> (-1, -1, -1, -1)).toString(), "100 0 1150 688");
+    }
+    x11::destroyWindow (topLevel);
+}

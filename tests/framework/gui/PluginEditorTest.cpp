@@ -498,6 +498,245 @@ TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
     window.removeChildComponent (editor.get());
 }
 
+TEST_F (PluginEditorTest, TheHintsAreInTheWindowsOwnPixelsAtEveryHostScale)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    // Worked by hand. The smallest editor is 181 x 100; the largest is the widest of the ratio
+    // within the display's 1920 x (1080 - 90), counted in the editor's pixels (each is `scale`
+    // of the display's); every size is then scaled into the window and rounded up, as the
+    // plug-in wrappers size their window. The editor is 800 x 440.
+    struct Case
+    {
+        float scale;
+        const char *minimum, *maximum, *base;
+    };
+    const Case cases[] = {
+        { 1.0f, "0 0 181 100", "0 0 1800 990", "0 0 800 440" },
+        { 1.25f, "0 0 227 125", "0 0 1800 990", "0 0 1000 550" }, // largest 1440 x 792
+        { 1.5f, "0 0 272 150", "0 0 1800 990", "0 0 1200 660" },  // largest 1200 x 660
+        { 1.75f, "0 0 317 175", "0 0 1799 989", "0 0 1400 770" }, // largest 1028 x 565, in 1097 x 565
+        { 2.0f, "0 0 362 200", "0 0 1800 990", "0 0 1600 880" },  // largest 900 x 495
+    };
+
+    for (const auto& c : cases)
+    {
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        editor->setSize (800, 440);
+
+        // As a plug-in wrapper does: the editor on its window, scaled, the window holding it.
+        juce::Component wrapper;
+        wrapper.setBounds (100, 100, 800, 440);
+        wrapper.addAndMakeVisible (*editor);
+        wrapper.addToDesktop (0);
+        wrapper.setVisible (true);
+        editor->setScaleFactor (c.scale);
+        wrapper.setSize (wrapper.getLocalArea (editor.get(), editor->getLocalBounds()).getWidth(),
+                         wrapper.getLocalArea (editor.get(), editor->getLocalBounds()).getHeight());
+
+        const auto label = "host scale " + std::to_string (c.scale);
+        const auto window = vk::test::x11::nativeWindowOf (wrapper);
+        vk::test::x11::SizeHints hints;
+        const auto describe = [&] {
+            return "minimum " + hints.minimum.toString() + ", maximum " + hints.maximum.toString() + ", base "
+                   + hints.base.toString() + ", aspect " + hints.minimumAspect.toString() + " to " + hints.maximumAspect.toString();
+        };
+
+        // JUCE writes its own hints when it first paints the window; ours follow.
+        EXPECT_TRUE (pumpMessagesUntil ([&] {
+            vk::test::x11::sync();
+            hints = vk::test::x11::readSizeHints (window);
+            return hints.minimum.toString() == c.minimum && hints.maximum.toString() == c.maximum && hints.base.toString() == c.base;
+        },
+                                        3000))
+            << label << ": " << describe();
+        EXPECT_EQ (hints.base.toString(), wrapper.getLocalBounds().toString()) << label << ": the window's own size";
+
+        // The ratio the window keeps: 1.818 as 18180 / 10000.
+        EXPECT_EQ (hints.minimumAspect.toString(), "18180, 10000") << label << ": " << describe();
+        EXPECT_EQ (hints.maximumAspect.toString(), "18180, 10000") << label << ": " << describe();
+
+        wrapper.removeChildComponent (editor.get());
+    }
+}
+
+/** A plug-in wrapper's window as the LV2 wrapper keeps it, embedded in a host's window: it
+    takes the editor's size when the editor resizes itself and asks the host for it (onRequest),
+    and fits the editor inside any size the host gives it. */
+class WrapperWindow : public vk::test::x11::DesktopWindow
+{
+public:
+    WrapperWindow (PluginEditor& e, unsigned long hostWindow)
+        : DesktopWindow ({ 0, 0, e.getWidth(), e.getHeight() }, hostWindow), editor (e)
+    {
+        addAndMakeVisible (editor);
+    }
+
+    ~WrapperWindow() override { removeChildComponent (&editor); }
+
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child != &editor || fitting)
+            return;
+
+        setSize (editor.getWidth(), editor.getHeight());
+
+        if (onRequest)
+            onRequest (editor.getLocalBounds());
+    }
+
+    void resized() override
+    {
+        const juce::ScopedValueSetter<bool> fittingNow (fitting, true);
+        editor.getSizeConstrainer().setBoundsForComponent (&editor, getLocalBounds(), false, false, false, false);
+    }
+
+    std::function<void (juce::Rectangle<int>)> onRequest;
+
+private:
+    PluginEditor& editor;
+    bool fitting = false;
+};
+
+/** Every value written to one key of the settings tree. */
+struct SettingWrites : public juce::ValueTree::Listener
+{
+    SettingWrites (juce::ValueTree t, juce::Identifier k) : tree (t), key (k) { tree.addListener (this); }
+    ~SettingWrites() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
+    {
+        if (property == key)
+            values.add (changed.getProperty (key).toString());
+    }
+
+    juce::ValueTree tree;
+    juce::Identifier key;
+    juce::StringArray values;
+};
+
+/** Counts the editor's changes of size. */
+struct SizeChanges : public juce::ComponentListener
+{
+    explicit SizeChanges (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~SizeChanges() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component& c, bool, bool wasResized) override
+    {
+        if (wasResized)
+            sizes.add (c.getLocalBounds().toString());
+    }
+
+    juce::Component& component;
+    juce::StringArray sizes;
+};
+
+/** Drags the editor's corner by an offset in steps, as a hand does, waiting after each step for
+    the condition (the host's answer) with a deadline. */
+template <typename Condition>
+void dragCorner (PluginEditor& editor, juce::Component& window, juce::Point<int> offset, int steps, Condition afterEachStep)
+{
+    auto* corner = editor.getResizerCorner();
+    const auto grip = window.getLocalPoint (corner, corner->getLocalBounds().getCentre());
+    vk::test::DesktopMouse mouse (window);
+    mouse.press (window, grip);
+
+    for (int step = 1; step <= steps; ++step)
+    {
+        mouse.dragTo (window, grip + offset * step / steps);
+        pumpMessagesUntil (afterEachStep, 2000);
+    }
+
+    mouse.release (window, grip + offset);
+}
+
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHostsSize)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    enum class Host
+    {
+        putsBack, // suil's GTK hosts: after each request the plug-in's window gets the size their widget keeps
+        cutsOff   // suil's Qt host: the plug-in's window grows, the host's top-level window does not
+    };
+
+    for (const auto kind : { Host::putsBack, Host::cutsOff })
+    {
+        SCOPED_TRACE (kind == Host::putsBack ? "a host that puts the window back" : "a host whose window cuts it off");
+
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        const juce::Rectangle<int> hostSize (1050, 578);
+        ASSERT_EQ (editor->getLocalBounds(), hostSize);
+
+        const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
+        {
+            WrapperWindow wrapper (*editor, hostWindow);
+            const auto native = wrapper.native();
+
+            if (kind == Host::putsBack)
+                wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
+                    juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
+                };
+
+            SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
+            SizeChanges changes (*editor);
+            const auto backAtTheHostsSize = [&] { return editor->getLocalBounds() == hostSize; };
+
+            // Ten steps of 20 x 11 pixels; after each, the host's answer is waited for.
+            dragCorner (
+                *editor, wrapper, { 200, 110 }, 10, kind == Host::putsBack ? std::function<bool()> (backAtTheHostsSize) : [] { return true; });
+
+            // Back at the host's size: at once, or within the host's time to answer (and some
+            // slack for a loaded machine).
+            EXPECT_TRUE (pumpMessagesUntil (backAtTheHostsSize, PluginEditor::hostAnswerTimeMs + 3000))
+                << "the editor stays " << editor->getLocalBounds().toString() << " in a window that shows " << hostSize.toString();
+            EXPECT_EQ (wrapper.getLocalBounds().toString(), hostSize.toString()) << "the plug-in's window asked the host for the size shown before";
+
+            // Once the host has shown that it does not follow (a host that follows may answer
+            // one step late: a host that puts the window back does so twice), the rest of the
+            // drag left the editor at the host's size.
+            const auto sizes = changes.sizes.joinIntoString (", ").toStdString();
+            int back = 0;
+            for (const auto& size : changes.sizes)
+                back += size == hostSize.toString() ? 1 : 0;
+            EXPECT_LE (back, 2) << "the editor's sizes: " << sizes;
+            EXPECT_EQ (changes.sizes[changes.sizes.size() - 1], hostSize.toString()) << "the editor's sizes: " << sizes;
+
+            EXPECT_EQ (processor.editorWidth, 1050);
+            for (const auto& written : widths.values)
+                EXPECT_EQ (written, "1050") << "a width stored that was never shown whole";
+        }
+        vk::test::x11::destroyWindow (hostWindow);
+    }
+}
+
+TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostFollowsIsKept)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+    const auto hostWindow = vk::test::x11::createBareWindow ({ 0, 0, 1050, 578 });
+    {
+        WrapperWindow wrapper (*editor, hostWindow);
+        wrapper.onRequest = [hostWindow] (juce::Rectangle<int> size) {
+            vk::test::x11::resizeWindow (hostWindow, size.getWidth(), size.getHeight());
+        };
+
+        // The last step is more a step down than across (for the ratio): the height follows
+        // the pointer, 578 + 110 = 688, and the width the height, 688 x 1.818 = 1250.8.
+        dragCorner (*editor, wrapper, { 200, 110 }, 4, [] { return true; });
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return setting (ids::defaultWidth).toString() == "1251"; }, 3000))
+            << "stored width " << setting (ids::defaultWidth).toString() << ", editor " << editor->getLocalBounds().toString();
+        EXPECT_EQ (editor->getLocalBounds().toString(), "0 0 1251 688");
+        EXPECT_EQ (setting (ids::defaultHeight).toString(), "688");
+    }
+    vk::test::x11::destroyWindow (hostWindow);
+}
+
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
 {
     auto editor = openEditor (0.0);

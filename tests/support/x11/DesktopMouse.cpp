@@ -59,15 +59,22 @@ void DesktopMouse::press (juce::Component& target, juce::Point<int> local, juce:
     const XServerGrab grab;
     time += 1000;
     keys = buttonAndKeys.withoutMouseButtons();
+    held = buttonAndKeys;
     send (target, local, keys);
     send (target, local, buttonAndKeys);
+}
+
+void DesktopMouse::dragTo (juce::Component& target, juce::Point<int> local)
+{
+    const XServerGrab grab;
+    send (target, local, held);
 }
 
 void DesktopMouse::release (juce::Component& target, juce::Point<int> local)
 {
     const XServerGrab grab;
     send (target, local, keys);
-    keys = {};
+    keys = held = {};
     juce::ModifierKeys::currentModifiers = {};
 }
 

@@ -33,6 +33,9 @@ public:
     void press (juce::Component& target, juce::Point<int> local,
                 juce::ModifierKeys buttonAndKeys = juce::ModifierKeys::leftButtonModifier);
 
+    /** With the button press() pressed still held, moves the pointer to a point of target. */
+    void dragTo (juce::Component& target, juce::Point<int> local);
+
     /** Releases every button at a point of target. */
     void release (juce::Component& target, juce::Point<int> local);
 
@@ -44,7 +47,7 @@ private:
     void sendAtPeer (juce::Point<float> positionInPeer, juce::ModifierKeys mods);
 
     juce::ComponentPeer& peer;
-    juce::ModifierKeys keys;
+    juce::ModifierKeys keys, held;
     juce::int64 time = juce::Time::currentTimeMillis();
 };
 } // namespace vk::test

@@ -135,14 +135,60 @@ juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)
     return xlib::screenBoundsOf (asDisplay (display), (Window) window);
 }
 
+x11::SizeHints ForeignWindows::getSizeHints (WindowId window)
+{
+    return xlib::sizeHintsOf (asDisplay (display), (Window) window);
+}
+
 std::string ForeignWindows::describeSizeHints (WindowId window)
 {
-    const auto hints = xlib::sizeHintsOf (asDisplay (display), (Window) window);
+    const auto hints = getSizeHints (window);
     const auto size = [] (juce::Rectangle<int> r) {
         return r.isEmpty() ? std::string ("-") : std::to_string (r.getWidth()) + "x" + std::to_string (r.getHeight());
     };
 
     return "size hints: minimum " + size (hints.minimum) + ", maximum " + size (hints.maximum) + ", base " + size (hints.base);
+}
+
+void ForeignWindows::watchSizes (WindowId window)
+{
+    if (auto* d = asDisplay (display))
+    {
+        // Any number of clients may follow a window's structure; this one adds itself.
+        XSelectInput (d, (Window) window, StructureNotifyMask);
+        XSync (d, False);
+        watched = window;
+        lastWatchedSize = getScreenBounds (window).withZeroOrigin();
+    }
+}
+
+std::vector<std::string> ForeignWindows::takeSizeChanges()
+{
+    std::vector<std::string> sizes;
+    auto* d = asDisplay (display);
+
+    if (d == nullptr)
+        return sizes;
+
+    XSync (d, False);
+
+    while (XPending (d) > 0)
+    {
+        XEvent event {};
+        XNextEvent (d, &event);
+
+        if (event.type != ConfigureNotify || event.xconfigure.window != (Window) watched)
+            continue;
+
+        const juce::Rectangle<int> size (event.xconfigure.width, event.xconfigure.height);
+
+        if (size != lastWatchedSize)
+            sizes.push_back (std::to_string (size.getWidth()) + "x" + std::to_string (size.getHeight()));
+
+        lastWatchedSize = size;
+    }
+
+    return sizes;
 }
 
 void ForeignWindows::requestBounds (WindowId window, juce::Rectangle<int> bounds)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "tests/support/x11/SizeHints.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace vk::test
 {
@@ -41,9 +44,19 @@ public:
     /** A window's area on the screen (root coordinates); empty when it does not exist. */
     juce::Rectangle<int> getScreenBounds (WindowId window);
 
+    /** A window's WM_NORMAL_HINTS: what whoever embeds or manages the window reads of its limits. */
+    x11::SizeHints getSizeHints (WindowId window);
+
     /** A window's WM_NORMAL_HINTS as text (minimum, maximum and base size, "-" where one is not
         given): what whoever embeds or manages the window reads of its limits. */
     std::string describeSizeHints (WindowId window);
+
+    /** From now on, each size the window takes (its configure events) is kept, in order. */
+    void watchSizes (WindowId window);
+
+    /** The sizes the watched window took since the last call (each change of size once), as
+        "WxH" texts; empty when it kept its size. */
+    std::vector<std::string> takeSizeChanges();
 
     /** Asks the window manager to place a top-level window at the top left of the screen with
         this size (a ConfigureRequest, as a user's resize ends up). */
@@ -51,6 +64,8 @@ public:
 
 private:
     void* display = nullptr;
+    WindowId watched = 0;
+    juce::Rectangle<int> lastWatchedSize;
 
     JUCE_DECLARE_NON_COPYABLE (ForeignWindows)
 };

@@ -9,5 +9,7 @@ namespace vk::test::x11
 struct SizeHints
 {
     juce::Rectangle<int> minimum, maximum, base;
+    /** The range of width to height ratios (x / y), (0, 0) where none is given. */
+    juce::Point<int> minimumAspect, maximumAspect;
 };
 } // namespace vk::test::x11

@@ -43,8 +43,13 @@ unsigned long nativeWindowOf (const juce::Component& c)
 
 unsigned long createBareWindow (juce::Rectangle<int> bounds)
 {
+    return createChildWindow (rootWindow(), bounds);
+}
+
+unsigned long createChildWindow (unsigned long parent, juce::Rectangle<int> bounds)
+{
     auto* d = display();
-    const auto window = XCreateSimpleWindow (d, rootWindow(), bounds.getX(), bounds.getY(),
+    const auto window = XCreateSimpleWindow (d, parent, bounds.getX(), bounds.getY(),
                                              (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(),
                                              0, BlackPixel (d, DefaultScreen (d)), BlackPixel (d, DefaultScreen (d)));
     XMapWindow (d, window);

@@ -23,6 +23,8 @@ unsigned long nativeWindowOf (const juce::Component& c);
 
 /** A bare top-level window (no JUCE peer), mapped, as a host's window. */
 unsigned long createBareWindow (juce::Rectangle<int> bounds);
+/** A bare window inside another (bounds relative to it), mapped, as a host's widget. */
+unsigned long createChildWindow (unsigned long parent, juce::Rectangle<int> bounds);
 void destroyWindow (unsigned long window);
 
 void moveWindow (unsigned long window, int x, int y);

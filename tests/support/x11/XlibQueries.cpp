@@ -95,6 +95,11 @@ x11::SizeHints sizeHintsOf (Display* display, Window window)
             result.maximum = { hints.max_width, hints.max_height };
         if ((hints.flags & PBaseSize) != 0)
             result.base = { hints.base_width, hints.base_height };
+        if ((hints.flags & PAspect) != 0)
+        {
+            result.minimumAspect = { hints.min_aspect.x, hints.min_aspect.y };
+            result.maximumAspect = { hints.max_aspect.x, hints.max_aspect.y };
+        }
     }
 
     return result;
