@@ -69,6 +69,17 @@ function(nure_patch_juce_unit library unit)
         endif()
     endforeach()
 
+    # A mirror made by an earlier configure with fewer patched sources holds links to JUCE's own
+    # files and folders where copies now go: writing through such a link would change the
+    # installed JUCE (a folder first, so that what lies below it is looked at in the mirror).
+    set(own_paths ${folders_on_path} ${ARG_SOURCES} ${unit_in_module})
+    list(SORT own_paths)
+    foreach(path IN LISTS own_paths)
+        if(IS_SYMLINK "${mirror}/${path}")
+            file(REMOVE "${mirror}/${path}")
+        endif()
+    endforeach()
+
     # Only a changed copy is rewritten, so a new configure does not recompile the unit.
     foreach(source IN LISTS ARG_SOURCES)
         configure_file("${staging}/${source}" "${mirror}/${source}" COPYONLY)
