@@ -92,11 +92,20 @@ if(NOT IS_SYMLINK "${mirror}/sub/second.cpp")
     fail("the mirror's sub/second.cpp (not patched) should be a link to the module's")
 endif()
 
-# And back: fewer patched sources again leave the module alone too.
+# And back: fewer patched sources again (first the file beside the unit, then the folder's)
+# leave the module alone too, and what is no longer patched is linked again.
 configure_with("sub/first.cpp")
-file(READ "${module}/top.cpp" text)
-if(NOT text STREQUAL "original top.cpp\n")
-    fail("the module's top.cpp now reads '${text}' after dropping its patch")
+configure_with("top.cpp")
+
+foreach(f IN LISTS files)
+    file(READ "${module}/${f}" text)
+    if(IS_SYMLINK "${module}/${f}" OR NOT text STREQUAL "original ${f}\n")
+        fail("the module's ${f} was changed after dropping patches (it reads '${text}')")
+    endif()
+endforeach()
+
+if(NOT IS_SYMLINK "${mirror}/sub")
+    fail("the mirror's folder sub, no longer patched, is not a link to the module's again")
 endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
