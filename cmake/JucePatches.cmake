@@ -87,6 +87,19 @@ function(nure_patch_juce_unit library unit)
     configure_file("${module}/${unit_in_module}" "${mirror}/${unit_in_module}" COPYONLY)
     file(REMOVE_RECURSE "${staging}")
 
+    # A source that is no longer patched is linked again, and the link carries the original's
+    # old time: the build would keep the unit compiled with the dropped patch. When the list of
+    # patched sources changes, the unit's copy is touched so that it is compiled again.
+    set(sources_record "${CMAKE_BINARY_DIR}/juce_patched/${ARG_MIRROR}/patched-sources.txt")
+    set(recorded_sources "")
+    if(EXISTS "${sources_record}")
+        file(READ "${sources_record}" recorded_sources)
+    endif()
+    if(NOT recorded_sources STREQUAL "${ARG_SOURCES}")
+        file(TOUCH "${mirror}/${unit_in_module}")
+        file(WRITE "${sources_record}" "${ARG_SOURCES}")
+    endif()
+
     # Links to the rest, in the module folder and in every folder that holds a patched copy.
     set(own_entries ${ARG_SOURCES} ${unit_in_module} ${folders_on_path})
     foreach(folder IN ITEMS "" ${folders_on_path})

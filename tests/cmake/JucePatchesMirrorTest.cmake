@@ -94,8 +94,20 @@ endif()
 
 # And back: fewer patched sources again (first the file beside the unit, then the folder's)
 # leave the module alone too, and what is no longer patched is linked again.
-configure_with("sub/first.cpp")
-configure_with("top.cpp")
+# The unit's copy is given an old time first: it must be compiled again once a patch is dropped
+# (the link that replaces a patched copy carries the original's old time, which a build tool
+# takes for "unchanged").
+function(expect_unit_touched_by patched)
+    execute_process(COMMAND touch -d "2001-01-01 00:00:00" "${mirror}/fake_module.cpp")
+    configure_with("${patched}")
+    file(TIMESTAMP "${mirror}/fake_module.cpp" year "%Y")
+    if(year STREQUAL "2001")
+        fail("after configuring with only ${patched} the unit's copy keeps its old time: the build would not compile it again")
+    endif()
+endfunction()
+
+expect_unit_touched_by("sub/first.cpp")
+expect_unit_touched_by("top.cpp")
 
 foreach(f IN LISTS files)
     file(READ "${module}/${f}" text)
