@@ -43,6 +43,8 @@ void PluginProcessor::initialise()
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             apvts.addParameterListener (withId->paramID, this);
+
+    stateChangeNotifier.startListening (settingsTree, dataTree, presetsManager);
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -170,6 +172,8 @@ int storedOrDefaultSize (const juce::ValueTree& settings, const juce::Identifier
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
+    // The window fills in its view state and size as it opens: nothing the user changed.
+    const StateChangeNotifier::ScopedHostChange opening (stateChangeNotifier);
     auto* editor = createPluginEditor();
 
     if (editor != nullptr)
