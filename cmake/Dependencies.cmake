@@ -16,6 +16,7 @@ add_library(nure_system_libs INTERFACE)
 target_link_libraries(nure_system_libs INTERFACE PkgConfig::NURE_SYSLIBS ${NURE_FFTW_THREADS_LIBRARY}
     PkgConfig::NURE_FFTW Threads::Threads ${CMAKE_DL_LIBS} rt)
 
-# X11 for the window tests only (they create, map and move bare X windows); the
-# plug-in itself reaches X11 through JUCE, which loads it at run time.
-pkg_check_modules(NURE_X11 IMPORTED_TARGET x11)
+# X11 for the window tests only (they create, map and move bare X windows, and the real-host
+# tests type and click through the XTEST extension); the plug-in itself reaches X11 through
+# JUCE, which loads it at run time.
+pkg_check_modules(NURE_X11 IMPORTED_TARGET x11 xtst)

@@ -9,7 +9,7 @@ NURE_PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth lilv-utils python3
+    xvfb xauth libxtst-dev lilv-utils python3
     # The formatting check (scripts/check-format.sh) needs this exact version.
     clang-format-14
     # Real LV2 hosts for the window tests: jalv (GTK 3 and Qt 5, embedding through suil, whose
