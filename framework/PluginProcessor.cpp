@@ -44,7 +44,17 @@ void PluginProcessor::initialise()
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             apvts.addParameterListener (withId->paramID, this);
 
-    stateChangeNotifier.startListening (settingsTree, dataTree, presetsManager);
+    stateChangeNotifier.startListening (settingsTree, dataTree, presetsManager, [this] { return describeStateBesidesParameters(); });
+}
+
+juce::String PluginProcessor::describeStateBesidesParameters() const
+{
+    // What getStateInformation saves besides the parameters.
+    juce::String text;
+    text << editorWidth << " " << editorHeight << "\n"
+         << presetsManager.getCurrentPresetFile().getFullPathName() << (presetsManager.isDirty() ? " dirty\n" : "\n")
+         << settingsTree.toXmlString() << dataTree.toXmlString();
+    return text;
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)

@@ -162,6 +162,10 @@ protected:
     void runBypassDelay (juce::AudioBuffer<float>&) noexcept;
 
 private:
+    /** Any thread the state calls run on: the saved state apart from the parameters, as text
+        (what the host hears of changes is compared on it). */
+    juce::String describeStateBesidesParameters() const;
+
     int bypassDelayCapacity = 0;
     int bypassDelayChannels = 0;
     std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelayLine;

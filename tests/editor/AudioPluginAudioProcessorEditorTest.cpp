@@ -209,7 +209,7 @@ TEST_F (EditorTest, TheHostHearsOfTheWindowsChangesButNotOfItsOpening)
 {
     test::HostRecorder host (*processor);
     const auto notices = [&] {
-        EXPECT_TRUE (test::deliverPostedMessages());
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor->stateChangeNotifier.isSettled(); }));
         return host.stateChangeNotices.exchange (0);
     };
 

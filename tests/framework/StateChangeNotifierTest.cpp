@@ -16,13 +16,20 @@ namespace
 class StateChangeNotifierTest : public testing::Test
 {
 protected:
+    /** Waits until nothing is waiting to be told to the host. */
+    void settle()
+    {
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return processor.stateChangeNotifier.isSettled(); }))
+            << "the notifier never settled";
+    }
+
     /** The number of notices the host got for what action did. */
     int noticesFor (const std::function<void()>& action)
     {
-        EXPECT_TRUE (vk::test::deliverPostedMessages()) << "the message loop stands still";
+        settle();
         host.stateChangeNotices = 0;
         action();
-        EXPECT_TRUE (vk::test::deliverPostedMessages()) << "the message loop stands still";
+        settle();
         return host.stateChangeNotices.load();
     }
 
@@ -74,7 +81,10 @@ TEST_F (StateChangeNotifierTest, EveryChangeTheUserMakesReachesTheHostOnce)
              processor.presetsManager.writePresetFile (presetFile ("saved as"), true);
          } },
         { "a preset loaded", [this] { processor.presetsManager.loadPreset (presetFile ("to load")); } },
-        { "another part of the saved state (the window's size)", [this] { processor.stateChangeNotifier.stateChanged(); } },
+        { "another part of the saved state (the window's size)", [this] {
+             processor.editorWidth = 1300;
+             processor.stateChangeNotifier.stateChanged();
+         } },
     };
 
     ASSERT_TRUE (processor.presetsManager.writePresetFile (presetFile ("to load"), false));
@@ -129,6 +139,36 @@ TEST_F (StateChangeNotifierTest, TheHostsOwnChangesAreNotReportedBack)
     // The last restore took: the notices were not missed for want of a change.
     EXPECT_FLOAT_EQ (processor.getParameter ("speed"), 50.0f);
     EXPECT_FALSE ((bool) uiView().getProperty ("CLEAN_VIEW_MODE", false));
+}
+
+// A host's window may pass the editor through sizes while it opens (Ardour gives a VST3 window
+// 181 x 100 for a moment), which the view state records; what stands once things are quiet is
+// what counts.
+TEST_F (StateChangeNotifierTest, AChangeUndoneAtOnceSaysNothing)
+{
+    EXPECT_EQ (noticesFor ([this] { uiView().setProperty ("NORMAL_BOUNDS", "0 0 1050 578", nullptr); }), 1);
+    EXPECT_EQ (noticesFor ([this] {
+                   uiView().setProperty ("NORMAL_BOUNDS", "0 0 181 100", nullptr);
+                   uiView().setProperty ("NORMAL_BOUNDS", "0 0 1050 578", nullptr);
+               }),
+               0);
+
+    // The same with the size of the window, which is told of by whoever stores it.
+    EXPECT_EQ (noticesFor ([this] {
+                   const auto width = processor.editorWidth;
+                   processor.editorWidth = 181;
+                   processor.stateChangeNotifier.stateChanged();
+                   processor.editorWidth = width;
+                   processor.stateChangeNotifier.stateChanged();
+               }),
+               0);
+
+    // A parameter moved and put back by the window is told of all the same: the user touched it.
+    EXPECT_EQ (noticesFor ([this] {
+                   changeAsTheWindowDoes ("speed", 10.0f);
+                   changeAsTheWindowDoes ("speed", 50.0f);
+               }),
+               1);
 }
 
 TEST_F (StateChangeNotifierTest, AChangeWaitingToBeReportedIsDroppedWhenTheHostSetsAState)

@@ -24,9 +24,9 @@ constexpr int blockSize = 512;
 constexpr int timeoutMs = 8000;
 
 // How long the host listens after an action before it concludes that no notice comes: this
-// many audio blocks (about 0.2 s), counted on the audio thread, with the message loop running.
-// A notice takes one message and one block to arrive.
-constexpr int quietBlocks = 20;
+// many audio blocks (about 0.5 s), counted on the audio thread, with the message loop running.
+// A notice comes once the plug-in's state has stood still for 150 ms, plus one block.
+constexpr int quietBlocks = 45;
 
 class HostNoticeHostTest : public testing::TestWithParam<HostedFormat>
 {
