@@ -152,6 +152,40 @@ protected:
                            startTimeoutMs);
     }
 
+    /** The host's window found, the pointer out of the way (no readout or button comes up over
+        the picture), the editor shown where it must be and the tone playing: what failed, or
+        nothing. editor and grab are left as waitForPlacement leaves them. */
+    std::string openWithTone (juce::Rectangle<int>& editor, juce::Image& grab)
+    {
+        const std::string name = GetParam();
+        if (! findWindows())
+            return name + ": no plug-in window appeared\n" + host.getLogTail().toStdString();
+
+        grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+
+        std::string problems;
+        grab = waitForPlacement (editor, problems);
+        if (! problems.empty())
+            return name + " at opening: " + problems + "; " + describe (grab, "opening", true);
+
+        if (! playTone())
+            return name + ": the tone could not be connected\n" + tone.getLogTail().toStdString() + "\n" + host.getLogTail().toStdString();
+
+        return {};
+    }
+
+    /** Waits until the tone's line lies on this row of the picture (within 3 rows) and shows
+        over 50 columns; the last search and grab tell what was there otherwise. */
+    bool waitForToneLine (juce::Rectangle<int> picture, int row, vk::test::PictureProbe::LineSearch& line, juce::Image& grab)
+    {
+        return waitFor ([&] {
+            grab = grabPluginWindow();
+            line = vk::test::PictureProbe::findBrightestRow (grab, picture);
+            return line.found (50) && std::abs (line.row - row) <= 3;
+        },
+                        startTimeoutMs);
+    }
+
     /** Waits until the plug-in's window shows the editor where it must be for the window's
         size; the last grab, and in problems what was wrong with it. */
     juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
@@ -192,33 +226,19 @@ protected:
 TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 {
     const std::string name = GetParam();
-    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
-                                << host.getLogTail();
-
-    // The pointer stays off the windows: no readout or button comes up over the picture.
-    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+    juce::Rectangle<int> editor;
+    juce::Image grab;
+    std::string problems;
+    ASSERT_EQ (openWithTone (editor, grab), "");
 
     // Opened with no size stored: the default size.
-    juce::Rectangle<int> editor;
-    std::string problems;
-    auto grab = waitForPlacement (editor, problems);
     EXPECT_EQ (windows.getScreenBounds (pluginWindow).withZeroOrigin().toString(), "0 0 1050 578") << name;
-    ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "opening", true);
 
     // A tone from another JACK client: the picture moves and shows its line where the scale puts it.
-    ASSERT_TRUE (playTone()) << name << ": the tone could not be connected\n"
-                             << tone.getLogTail() << "\n"
-                             << host.getLogTail();
-
     const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     const auto row = vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight());
     vk::test::PictureProbe::LineSearch line;
-    EXPECT_TRUE (waitFor ([&] {
-        grab = grabPluginWindow();
-        line = vk::test::PictureProbe::findBrightestRow (grab, picture);
-        return line.found (50) && std::abs (line.row - row) <= 3;
-    },
-                          startTimeoutMs))
+    EXPECT_TRUE (waitForToneLine (picture, row, line, grab))
         << name << ": no tone line at row " << row << "; " << line.describe() << "; " << describe (grab, "tone", true);
 
     const auto before = grabPluginWindow();
@@ -269,17 +289,9 @@ TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
     const std::string name = GetParam();
     vk::test::XTestInput input;
     ASSERT_TRUE (input.isAvailable()) << "the X server has no XTEST extension";
-    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
-                                << host.getLogTail();
-    grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
-
     juce::Rectangle<int> editor;
-    std::string problems;
-    auto grab = waitForPlacement (editor, problems);
-    ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "typing-opening", true);
-    ASSERT_TRUE (playTone()) << name << ": the tone could not be connected\n"
-                             << tone.getLogTail() << "\n"
-                             << host.getLogTail();
+    juce::Image grab;
+    ASSERT_EQ (openWithTone (editor, grab), "");
 
     const auto origin = windows.getScreenBounds (pluginWindow).getPosition() + editor.getPosition();
     const auto panelPoint = juce::Point<int> (vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight()).getX() + 2,
@@ -325,12 +337,7 @@ TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
     const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     const auto row = vk::test::PictureProbe::expectedRowForRange (toneHz, 12000.0, picture.getHeight());
     vk::test::PictureProbe::LineSearch line;
-    EXPECT_TRUE (waitFor ([&] {
-        grab = grabPluginWindow();
-        line = vk::test::PictureProbe::findBrightestRow (grab, picture);
-        return line.found (50) && std::abs (line.row - row) <= 3;
-    },
-                          startTimeoutMs))
+    EXPECT_TRUE (waitForToneLine (picture, row, line, grab))
         << name << ": the typed maximum frequency did not reach the plug-in: no tone line at row " << row << " (at " << vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight()) << " for the whole range); " << line.describe() << "; " << describe (grab, "typed", true);
 }
 
