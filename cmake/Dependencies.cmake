@@ -19,5 +19,5 @@ target_link_libraries(nure_system_libs INTERFACE PkgConfig::NURE_SYSLIBS ${NURE_
 # X11 for the window tests only (they create, map and move bare X windows); the
 # plug-in itself reaches X11 through JUCE, which loads it at run time.
 pkg_check_modules(NURE_X11 IMPORTED_TARGET x11)
-# XTEST, with which the window tests move the pointer and press its buttons as a hand does.
+# XTEST, with which the window tests move the pointer, press its buttons and type as a hand does.
 pkg_check_modules(NURE_XTST IMPORTED_TARGET xtst)

@@ -69,12 +69,36 @@ function(nure_patch_juce_unit library unit)
         endif()
     endforeach()
 
+    # A mirror made by an earlier configure with fewer patched sources holds links to JUCE's own
+    # files and folders where copies now go: writing through such a link would change the
+    # installed JUCE (a folder first, so that what lies below it is looked at in the mirror).
+    set(own_paths ${folders_on_path} ${ARG_SOURCES} ${unit_in_module})
+    list(SORT own_paths)
+    foreach(path IN LISTS own_paths)
+        if(IS_SYMLINK "${mirror}/${path}")
+            file(REMOVE "${mirror}/${path}")
+        endif()
+    endforeach()
+
     # Only a changed copy is rewritten, so a new configure does not recompile the unit.
     foreach(source IN LISTS ARG_SOURCES)
         configure_file("${staging}/${source}" "${mirror}/${source}" COPYONLY)
     endforeach()
     configure_file("${module}/${unit_in_module}" "${mirror}/${unit_in_module}" COPYONLY)
     file(REMOVE_RECURSE "${staging}")
+
+    # A source that is no longer patched is linked again, and the link carries the original's
+    # old time: the build would keep the unit compiled with the dropped patch. When the list of
+    # patched sources changes, the unit's copy is touched so that it is compiled again.
+    set(sources_record "${CMAKE_BINARY_DIR}/juce_patched/${ARG_MIRROR}/patched-sources.txt")
+    set(recorded_sources "")
+    if(EXISTS "${sources_record}")
+        file(READ "${sources_record}" recorded_sources)
+    endif()
+    if(NOT recorded_sources STREQUAL "${ARG_SOURCES}")
+        file(TOUCH "${mirror}/${unit_in_module}")
+        file(WRITE "${sources_record}" "${ARG_SOURCES}")
+    endif()
 
     # Links to the rest, in the module folder and in every folder that holds a patched copy.
     set(own_entries ${ARG_SOURCES} ${unit_in_module} ${folders_on_path})
@@ -88,7 +112,13 @@ function(nure_patch_juce_unit library unit)
         foreach(entry IN LISTS entries)
             list(FIND own_entries "${entry}" own_index)
             if(own_index EQUAL -1)
-                file(REMOVE "${mirror}/${entry}")
+                # A folder of copies that an earlier configure made for a patch no longer used
+                # goes as a whole (links inside it are removed, never what they point to).
+                if(IS_DIRECTORY "${mirror}/${entry}" AND NOT IS_SYMLINK "${mirror}/${entry}")
+                    file(REMOVE_RECURSE "${mirror}/${entry}")
+                else()
+                    file(REMOVE "${mirror}/${entry}")
+                endif()
                 file(CREATE_LINK "${module}/${entry}" "${mirror}/${entry}" SYMBOLIC)
             endif()
         endforeach()

@@ -43,6 +43,18 @@ void PluginProcessor::initialise()
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             apvts.addParameterListener (withId->paramID, this);
+
+    stateChangeNotifier.startListening (settingsTree, dataTree, presetsManager, [this] { return describeStateBesidesParameters(); });
+}
+
+juce::String PluginProcessor::describeStateBesidesParameters() const
+{
+    // What getStateInformation saves besides the parameters.
+    juce::String text;
+    text << editorWidth << " " << editorHeight << "\n"
+         << presetsManager.getCurrentPresetFile().getFullPathName() << (presetsManager.isDirty() ? " dirty\n" : "\n")
+         << settingsTree.toXmlString() << dataTree.toXmlString();
+    return text;
 }
 
 void PluginProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -170,6 +182,8 @@ int storedOrDefaultSize (const juce::ValueTree& settings, const juce::Identifier
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
+    // The window fills in its view state and size as it opens: nothing the user changed.
+    const StateChangeNotifier::ScopedHostChange opening (stateChangeNotifier);
     auto* editor = createPluginEditor();
 
     if (editor != nullptr)

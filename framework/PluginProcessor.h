@@ -4,6 +4,7 @@
 #include "framework/PluginGlobalSettings.h"
 #include "framework/PresetsFolders.h"
 #include "framework/PresetsManager.h"
+#include "framework/StateChangeNotifier.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -53,7 +54,8 @@ public:
     void reset() override = 0;
 
     /** Message thread: the plug-in's window (createPluginEditor), set up by the editor
-        base's initialiseEditor before the host sees it. */
+        base's initialiseEditor before the host sees it. What building it changes in the state
+        is not reported to the host as the user's change. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
@@ -67,8 +69,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    /** Message thread, once, right after construction: listens to every parameter
-        (for the preset's dirty mark). An override calls the base first. */
+    /** Message thread, once, right after construction: listens to every parameter (for the
+        preset's dirty mark) and starts telling the host about the user's changes
+        (stateChangeNotifier). An override calls the base first. */
     virtual void initialise();
 
     /** Message thread: the plug-in creates its window; ownership passes to the caller. */
@@ -150,12 +153,19 @@ public:
     int editorWidth = -1, editorHeight = -1;
     juce::StringArray lockedParams;
     std::atomic<bool> resetPending { false };
+    /** Tells the host when the user changes the state it saves (declared after everything it
+        listens to, so it goes first). */
+    StateChangeNotifier stateChangeNotifier { *this };
 
 protected:
     /** Audio thread: passes the buffer through the bypass delay line (the reported latency). */
     void runBypassDelay (juce::AudioBuffer<float>&) noexcept;
 
 private:
+    /** Any thread the state calls run on: the saved state apart from the parameters, as text
+        (what the host hears of changes is compared on it). */
+    juce::String describeStateBesidesParameters() const;
+
     int bypassDelayCapacity = 0;
     int bypassDelayChannels = 0;
     std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>> bypassDelayLine;

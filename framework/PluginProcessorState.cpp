@@ -272,6 +272,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     const ScopedHostStateAccess access (*this);
+    // The host sets the state it saved: nothing here is a change it must be told about.
+    const StateChangeNotifier::ScopedHostChange restoring (stateChangeNotifier);
 
     const auto* lastPreset = xml->getChildByName ("lastPreset");
 

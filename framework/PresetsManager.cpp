@@ -161,6 +161,7 @@ bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadA
     if (! reloadAfterwards || ! loadPreset (presetFile))
         setDirty (false);
 
+    listeners.call ([&presetFile] (Listener& l) { l.presetSaved (presetFile); });
     return true;
 }
 

@@ -29,13 +29,16 @@ class PluginProcessor;
 class PresetsManager
 {
 public:
-    /** Told about loads and changes of the dirty mark, always on the message thread. */
+    /** Told about loads, saves and changes of the dirty mark, always on the message thread. */
     class Listener
     {
     public:
         virtual ~Listener() = default;
         virtual void presetLoaded (const juce::File& presetFile) = 0;
         virtual void presetDirtyChanged (bool isDirty) = 0;
+        /** The processor's preset state was written to the file (after its dirty mark was
+            cleared or, for "save as", after the file was loaded). */
+        virtual void presetSaved (const juce::File&) {}
     };
 
     /** Message thread. Creates the three preset folders when they are missing (failures are
@@ -74,8 +77,8 @@ public:
         file, so a failed write leaves the old content; for a shortcut, to the file it leads
         to, see PlatformLinks::getWriteTarget, and one that leads nowhere fails). On success the file becomes the
         current preset and, with reloadAfterwards, is loaded again; otherwise the dirty
-        mark is cleared. On failure nothing changes (current preset, dirty mark, processor)
-        and false is returned. */
+        mark is cleared; then the listeners hear presetSaved. On failure nothing changes
+        (current preset, dirty mark, processor) and false is returned. */
     bool writePresetFile (const juce::File& presetFile, bool reloadAfterwards);
 
     /** Message thread: writes the current preset again when it exists as a file. Returns

@@ -2,12 +2,12 @@
 # Command 1: set up a Debian 12 machine, build the VST3, LV2 and Standalone
 # plug-ins (and the render tool) in Release, and install the VST3 and LV2 for
 # the current user (~/.vst3, ~/.lv2). Besides the build's own packages it installs
-# Ardour, which with jalv (GTK 3 and Qt 5) and the JACK server is what the plug-in
-# is tried in on Linux.
+# Ardour and Qtractor, which with jalv (GTK 3 and Qt 5) and the JACK server are what the
+# plug-in is tried in on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/packages.sh ardour
+bash scripts/packages.sh ardour qtractor
 
 jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DNURE_BUILD_TESTS=OFF

@@ -717,4 +717,27 @@ void PluginLookAndFeel::drawResizableFrame (juce::Graphics& g, int w, int h, con
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) w - 1.0f), juce::jmax (0.0f, (float) h - 1.0f), 3.0f,
                             1.0f);
 }
+
+void PluginLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height, float level)
+{
+    // JUCE's geometry: seven blocks inside a 2-pixel border on the window's background, each
+    // block 94 % of its seventh of the width.
+    constexpr int totalBlocks = 7;
+    constexpr float border = 2.0f, spacing = 0.03f;
+
+    g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 3.0f);
+
+    const auto litBlocks = juce::roundToInt ((float) totalBlocks * level);
+    const auto blockWidth = ((float) width - 2.0f * border) / (float) totalBlocks;
+    const auto lit = findColour (juce::TextButton::buttonOnColourId);
+    const auto unlit = findColour (juce::ComboBox::backgroundColourId);
+
+    for (int i = 0; i < totalBlocks; ++i)
+    {
+        g.setColour (i >= litBlocks ? unlit : (i < totalBlocks - 1 ? lit : juce::Colours::red));
+        g.fillRoundedRectangle (border + (float) i * blockWidth + spacing * blockWidth, border, (1.0f - 2.0f * spacing) * blockWidth,
+                                (float) height - 2.0f * border, 0.1f * blockWidth);
+    }
+}
 } // namespace vk::nure

@@ -135,6 +135,12 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
 
+    // juce::AudioDeviceSelectorComponent (the Standalone's input level meter)
+    /** JUCE's seven blocks, lit in the look's light "on" colour (the last one red) and unlit in
+        the dark of its boxes: JUCE's own draws both in the slider thumb colour, lit at full and
+        unlit at half strength, which with this look's dark thumb are a few grey levels apart. */
+    void drawLevelMeter (juce::Graphics&, int width, int height, float level) override;
+
     // Framework components this plug-in never creates: nothing to lay out.
     void layoutPluginHeader (vk::pluginCore::PluginHeaderComponent&) override {}
     void layoutPresetsBar (vk::pluginCore::PresetsBar&, juce::Button&, juce::Button&, juce::Button&) override {}

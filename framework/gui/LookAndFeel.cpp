@@ -246,4 +246,66 @@ juce::BorderSize<int> LookAndFeel::getLabelBorderSize (juce::Label&)
 {
     return juce::BorderSize<int> (0);
 }
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    // JUCE's AlertWindow lays its text out right of an 80-pixel column it keeps for the icon
+    // (only when there is one), the text's top 30 pixels down; the box ends in its buttons.
+    constexpr int iconColumn = 80, textTop = 30, iconSide = 48;
+    constexpr float cornerSize = 4.0f;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    auto iconSpace = 0;
+
+    if (const auto type = alert.getAlertType(); type != juce::MessageBoxIconType::NoIcon)
+    {
+        // As large as fits the column and the height above the buttons, centred in the column
+        // and level with the text's top.
+        const auto side = (float) juce::jlimit (16, iconSide, bounds.getHeight() - textTop - getAlertWindowButtonHeight() - 10);
+        const juce::Rectangle<float> area ((float) bounds.getX() + ((float) iconColumn - side) * 0.5f, (float) textTop, side, side);
+
+        juce::Path icon;
+        juce::Colour colour;
+        char character;
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
+            icon = icon.createPathWithRoundedCorners (side * 0.08f);
+            colour = juce::Colour (0xffff2a00); // JUCE's warning red, at full strength now that no text lies under it
+            character = '!';
+        }
+        else
+        {
+            icon.addEllipse (area);
+            colour = juce::Colour (0xff00b0b9);
+            character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        }
+
+        // The sign is cut out of the shape; for the triangle it sits in its wider, lower part.
+        const auto signArea = type == juce::MessageBoxIconType::WarningIcon ? area.withTrimmedTop (side * 0.25f) : area;
+        juce::GlyphArrangement sign;
+        sign.addFittedText (juce::Font (signArea.getHeight() * 0.75f, juce::Font::bold), juce::String::charToString ((juce::juce_wchar) character),
+                            signArea.getX(), signArea.getY(), signArea.getWidth(), signArea.getHeight(), juce::Justification::centred, 1);
+        sign.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+
+        g.setColour (colour);
+        g.fillPath (icon);
+        iconSpace = iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + iconSpace, textTop, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
+}
 } // namespace vk::pluginCore

@@ -85,6 +85,12 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     juce::BorderSize<int> getLabelBorderSize (juce::Label&) override;
 
+    // juce::AlertWindow::LookAndFeelMethods
+    /** JUCE's alert box, with its icon whole inside the box, in the column the alert keeps free
+        for it left of the text (JUCE's own draws a larger icon half outside the box's top left
+        corner, over the first lines of the text). */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+
     //==============================================================================
     /** Size of the editor that uses this look; written by the editor on every resize. */
     int editorHeight = 100;

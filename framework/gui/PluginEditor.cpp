@@ -239,6 +239,11 @@ void PluginEditor::storeSizeIfShown()
     lastSizeShownWhole = getLocalBounds();
     const auto w = getWidth(), h = getHeight();
 
+    // The size is saved with the state: a new one is a change the host must hear of, unless it
+    // is the first the window ever had (opening a window changes nothing the user made).
+    if (processor.editorWidth > 0 && processor.editorHeight > 0 && (processor.editorWidth != w || processor.editorHeight != h))
+        processor.stateChangeNotifier.stateChanged();
+
     processor.editorWidth = w;
     processor.editorHeight = h;
 

@@ -2,6 +2,7 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/HostRecorder.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessagePump.h"
 
@@ -206,5 +207,32 @@ TEST_F (EditorTest, ClosingTheWindowSuspendsTheAnalysisFirst)
 
     EXPECT_TRUE (processor->analysisSuspended.load());
     EXPECT_FALSE (processor->imageBuilder.isThreadRunning());
+}
+
+// The window's size and views are saved with the host's state: changing them is a change the
+// host must hear of, so that it counts its project as modified; opening and closing the window
+// changes nothing the user made.
+TEST_F (EditorTest, TheHostHearsOfTheWindowsChangesButNotOfItsOpening)
+{
+    test::HostRecorder host (*processor);
+    const auto notices = [&] {
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return processor->stateChangeNotifier.isSettled(); }));
+        return host.stateChangeNotices.exchange (0);
+    };
+
+    {
+        test::OpenEditor editor (*processor);
+        EXPECT_EQ (notices(), 0) << "opening the window of a new instance";
+
+        editor->setSize (1200, 660);
+        EXPECT_EQ (notices(), 1) << "the window resized";
+
+        processor->uiView.cleanViewMode = true; // what the clean-view button does
+        EXPECT_EQ (notices(), 1) << "the clean view switched on";
+    }
+    EXPECT_EQ (notices(), 0) << "closing the window";
+
+    test::OpenEditor editor (*processor);
+    EXPECT_EQ (notices(), 0) << "opening it again";
 }
 } // namespace vk::nure

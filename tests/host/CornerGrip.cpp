@@ -10,7 +10,7 @@ juce::Point<int> pointOnGrip (juce::Rectangle<int> editorOnScreen)
     return editorOnScreen.getBottomRight() - juce::Point<int> (inset, inset);
 }
 
-bool bringPointerOntoGrip (XTestPointer& pointer, juce::Rectangle<int> editorOnScreen, const Grab& grab, const WaitFor& waitFor)
+bool bringPointerOntoGrip (XTestInput& pointer, juce::Rectangle<int> editorOnScreen, const Grab& grab, const WaitFor& waitFor)
 {
     const auto editor = editorOnScreen.withZeroOrigin();
 

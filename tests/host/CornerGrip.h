@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/x11/XTestPointer.h"
+#include "tests/support/x11/XTestInput.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,6 +27,6 @@ juce::Point<int> pointOnGrip (juce::Rectangle<int> editorOnScreen);
     the pointer is over it), then across to the grip in small steps; true once the grip shows
     under the pointer. The editor's top left in the grabs is at the grab's origin; no audio may
     play (the picture must stand still, and be dark under the grip). */
-bool bringPointerOntoGrip (XTestPointer& pointer, juce::Rectangle<int> editorOnScreen, const Grab& grab, const WaitFor& waitFor);
+bool bringPointerOntoGrip (XTestInput& pointer, juce::Rectangle<int> editorOnScreen, const Grab& grab, const WaitFor& waitFor);
 } // namespace CornerGrip
 } // namespace vk::test

@@ -186,7 +186,7 @@ TEST_P (HostScaleWindowTest, TheCornerGripGrowsTheWindowOfAHostThatFollows)
 {
     // JUCE's hosting follows a plug-in's resize requests (VST3 resizeView, LV2 ui:resize). The
     // pointer drags the editor's corner through the X server, as a hand does.
-    vk::test::XTestPointer pointer;
+    vk::test::XTestInput pointer;
     ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTEST extension";
 
     const auto start = editorInside ({ 1001, 551 }, scale());

@@ -3,6 +3,7 @@
 #include "engine/FrequencyScale.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -91,10 +92,41 @@ juce::Rectangle<int> spectrogramArea (int editorWidth, int editorHeight)
     return { sideBarWidth, 0, editorWidth - sideBarWidth, editorHeight };
 }
 
+juce::Point<int> settingsButtonCentre (int editorWidth)
+{
+    // The side bar's first slot: a bar-wide square below the top margin, less the side margins
+    // on every side (icon s = the larger of 15, or the width when narrower, and 4/6 of the
+    // width; margins (w - s) / 2 at the sides, s / 7 at the top).
+    const auto w = juce::jmax (15, (int) ((float) editorWidth * 0.05f));
+    const auto s = juce::jmax (juce::jmin (w, 15), (4 * w) / 6);
+    const auto mx = (w - s) / 2, top = s / 7;
+    return juce::Rectangle<int> (0, top, w, w).reduced (mx).getCentre();
+}
+
+juce::Rectangle<int> settingsFieldArea (int editorWidth, int editorHeight, juce::Rectangle<int> designRect)
+{
+    // The panel lies right of the side bar, 23 % of the editor's width wide and as high as the
+    // editor; its children are placed on a 402 x 1000 grid (positions rounded down, sizes to
+    // the nearest pixel).
+    const auto panelX = juce::jmax (15, (int) ((float) editorWidth * 0.05f));
+    const auto panelWidth = (float) (int) ((float) editorWidth * 0.23f);
+    const auto panelHeight = (float) editorHeight;
+    const auto across = 1.0f / 402.0f, down = 0.001f;
+    return { panelX + (int) std::floor ((float) designRect.getX() * across * panelWidth),
+             (int) std::floor ((float) designRect.getY() * down * panelHeight),
+             juce::roundToInt ((float) designRect.getWidth() * across * panelWidth),
+             juce::roundToInt ((float) designRect.getHeight() * down * panelHeight) };
+}
+
 int expectedRow (double hz, double sampleRate, int pictureHeight)
 {
+    return expectedRowForRange (hz, sampleRate * 0.5, pictureHeight);
+}
+
+int expectedRowForRange (double hz, double topHz, int pictureHeight)
+{
     vk::nure::FrequencyScale scale;
-    scale.setRange (0.0f, (float) (sampleRate * 0.5));
+    scale.setRange (0.0f, (float) topHz);
     scale.setScaleType (vk::nure::FrequencyScale::logarithmic);
     const auto position = scale.frequencyToPosition ((float) hz);
     return juce::roundToInt ((float) (pictureHeight - 1) * (1.0f - position));

@@ -26,9 +26,20 @@ juce::Rectangle<int> fittedEditor (int windowWidth, int windowHeight, juce::Rect
     window background everywhere else. Otherwise what differs. */
 std::string checkEditorPlacement (const juce::Image& grab, juce::Rectangle<int> editor);
 
+/** Where the side bar's settings button lies in an editor of this width (standard view): its
+    centre. */
+juce::Point<int> settingsButtonCentre (int editorWidth);
+
+/** Where a child of the settings panel lies in an editor of this size with the panel open,
+    given the child's rectangle on the panel's 402 x 1000 design grid. */
+juce::Rectangle<int> settingsFieldArea (int editorWidth, int editorHeight, juce::Rectangle<int> designRect);
+
 /** The row on which the image thread draws a frequency with the default logarithmic scale
     over 0 Hz to the Nyquist frequency of sampleRate (the top row for the top). */
 int expectedRow (double hz, double sampleRate, int pictureHeight);
+
+/** The same over 0 Hz to topHz (the maximum frequency set lower than the Nyquist frequency). */
+int expectedRowForRange (double hz, double topHz, int pictureHeight);
 
 /** The brightest horizontal line of an area of a grab. */
 struct LineSearch

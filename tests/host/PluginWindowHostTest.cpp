@@ -78,7 +78,8 @@ struct WindowSizes
     juce::Rectangle<int> hostEditor, hostWindow, pluginWindow, stored;
     std::string clipping;
 
-    bool pluginAgreesWithHostEditor() const { return pluginWindow == hostEditor && stored == hostEditor; }
+    bool pluginWindowFitsHostEditor() const { return pluginWindow == hostEditor; }
+    bool pluginAgreesWithHostEditor() const { return pluginWindowFitsHostEditor() && stored == hostEditor; }
     bool agree() const { return pluginAgreesWithHostEditor() && hostWindow == hostEditor && clipping.empty(); }
 
     bool operator== (const WindowSizes& other) const
@@ -229,8 +230,9 @@ protected:
 
                 // An LV2 plug-in answers with the size it took, and the host's window follows it;
                 // JUCE's LV2 embedding may then leave its inner component at the size before (see
-                // openWindow), cutting off a plug-in that has settled.
-                if (GetParam() == HostedFormat::lv2 && sizes.pluginAgreesWithHostEditor() && ! sizes.clipping.empty())
+                // openWindow), cutting off a plug-in that has settled. The plug-in stores a size
+                // only once it is shown whole, so the repair cannot wait for the stored size.
+                if (GetParam() == HostedFormat::lv2 && sizes.pluginWindowFitsHostEditor() && ! sizes.clipping.empty())
                     repairLv2Embedding();
 
                 pumpMessagesFor (5);

@@ -10,8 +10,10 @@
 #include "tests/host/CornerGrip.h"
 #include "tests/host/PictureProbe.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/x11/ForeignWindows.h"
+#include "tests/support/x11/XTestInput.h"
 #include "tests/support/x11/XWindowGrabber.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,52 @@ protected:
         return waitForPlacement (editor, problems);
     }
 
+    /** A tone from another JACK client, connected to both of the plug-in's inputs. */
+    bool playTone()
+    {
+        return tone.start ({ "jack_metro", "-n", "tone", "-f", "1000", "-A", "0.5", "-D", "990", "-a", "1", "-d", "1", "-b", "60" },
+                           environment, logs.getChildFile ("tone.log"))
+               && waitFor ([this] {
+                      return runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_1" })
+                             && runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_2" });
+                  },
+                           startTimeoutMs);
+    }
+
+    /** The host's window found, the pointer out of the way (no readout or button comes up over
+        the picture), the editor shown where it must be and the tone playing: what failed, or
+        nothing. editor and grab are left as waitForPlacement leaves them. */
+    std::string openWithTone (juce::Rectangle<int>& editor, juce::Image& grab)
+    {
+        const std::string name = GetParam();
+        if (! findWindows())
+            return name + ": no plug-in window appeared\n" + host.getLogTail().toStdString();
+
+        grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+
+        std::string problems;
+        grab = waitForPlacement (editor, problems);
+        if (! problems.empty())
+            return name + " at opening: " + problems + "; " + describe (grab, "opening", true);
+
+        if (! playTone())
+            return name + ": the tone could not be connected\n" + tone.getLogTail().toStdString() + "\n" + host.getLogTail().toStdString();
+
+        return {};
+    }
+
+    /** Waits until the tone's line lies on this row of the picture (within 3 rows) and shows
+        over 50 columns; the last search and grab tell what was there otherwise. */
+    bool waitForToneLine (juce::Rectangle<int> picture, int row, vk::test::PictureProbe::LineSearch& line, juce::Image& grab)
+    {
+        return waitFor ([&] {
+            grab = grabPluginWindow();
+            line = vk::test::PictureProbe::findBrightestRow (grab, picture);
+            return line.found (50) && std::abs (line.row - row) <= 3;
+        },
+                        startTimeoutMs);
+    }
+
     /** Waits until the plug-in's window shows the editor where it must be for the window's
         size; the last grab, and in problems what was wrong with it. */
     juce::Image waitForPlacement (juce::Rectangle<int>& editor, std::string& problems)
@@ -189,37 +237,19 @@ protected:
 TEST_P (RealLv2HostTest, TheEditorFitsEveryWindowSizeAndTheWindowShrinksAgain)
 {
     const std::string name = GetParam();
-    ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
-                                << host.getLogTail();
+    juce::Rectangle<int> editor;
+    juce::Image grab;
+    std::string problems;
+    ASSERT_EQ (openWithTone (editor, grab), "");
 
     // Opened with no size stored: the default size.
-    juce::Rectangle<int> editor;
-    std::string problems;
-    auto grab = waitForPlacementUntouched (editor, problems);
     EXPECT_EQ (windows.getScreenBounds (pluginWindow).withZeroOrigin().toString(), "0 0 1050 578") << name;
-    ASSERT_EQ (problems, "") << name << " at opening; " << describe (grab, "opening", true);
 
     // A tone from another JACK client: the picture moves and shows its line where the scale puts it.
-    ASSERT_TRUE (tone.start ({ "jack_metro", "-n", "tone", "-f", "1000", "-A", "0.5", "-D", "990", "-a", "1", "-d", "1", "-b", "60" },
-                             environment, logs.getChildFile ("tone.log")));
-    ASSERT_TRUE (waitFor ([this] {
-        return runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_1" })
-               && runJackTool ({ "jack_connect", "tone:60_bpm", "Nure:audio_in_2" });
-    },
-                          startTimeoutMs))
-        << name << ": the tone could not be connected\n"
-        << tone.getLogTail() << "\n"
-        << host.getLogTail();
-
     const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     const auto row = vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight());
     vk::test::PictureProbe::LineSearch line;
-    EXPECT_TRUE (waitFor ([&] {
-        grab = grabPluginWindow();
-        line = vk::test::PictureProbe::findBrightestRow (grab, picture);
-        return line.found (50) && std::abs (line.row - row) <= 3;
-    },
-                          startTimeoutMs))
+    EXPECT_TRUE (waitForToneLine (picture, row, line, grab))
         << name << ": no tone line at row " << row << "; " << line.describe() << "; " << describe (grab, "tone", true);
 
     const auto before = grabPluginWindow();
@@ -269,7 +299,7 @@ TEST_P (RealLv2HostTest, TheCornerGripNeverLeavesTheEditorCutOff)
     // inside a main window that keeps its size), so the editor must end inside the host's
     // window, shown whole, and the size stored for new windows must be one that was shown.
     const std::string name = GetParam();
-    vk::test::XTestPointer pointer;
+    vk::test::XTestInput pointer;
     ASSERT_TRUE (pointer.isAvailable()) << "the X server has no XTEST extension";
     ASSERT_TRUE (findWindows()) << name << ": no plug-in window appeared\n"
                                 << host.getLogTail();
@@ -329,6 +359,69 @@ TEST_P (RealLv2HostTest, TheCornerGripNeverLeavesTheEditorCutOff)
     EXPECT_TRUE (host.terminate (15000)) << name << " did not quit when asked";
     EXPECT_EQ (readSetting ("defaultWidth"), juce::String (editor.getWidth())) << name;
     EXPECT_EQ (readSetting ("defaultHeight"), juce::String (editor.getHeight())) << name;
+}
+
+// A value typed into a field of the settings panel, as a user types it: pointer and keyboard
+// through the X server (XTEST), which the window manager and the host see as a user's. The user
+// is busy in another window first; the double click on the plug-in's Max Freq field brings the
+// host's window to the front (which takes the input focus for itself, as it activates) and
+// opens the field with its number selected; the typed value must reach the plug-in, whose
+// picture then spans a narrower frequency range.
+TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
+{
+    const std::string name = GetParam();
+    vk::test::XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "the X server has no XTEST extension";
+    juce::Rectangle<int> editor;
+    juce::Image grab;
+    ASSERT_EQ (openWithTone (editor, grab), "");
+
+    const auto origin = windows.getScreenBounds (pluginWindow).getPosition() + editor.getPosition();
+    const auto panelPoint = juce::Point<int> (vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight()).getX() + 2,
+                                              editor.getHeight() / 2);
+    const auto settingsShown = [&] (bool shown) {
+        return waitFor ([&] {
+            grab = grabPluginWindow();
+            const auto pixel = grab.isValid() ? grab.getPixelAt (editor.getX() + panelPoint.x, editor.getY() + panelPoint.y) : juce::Colour();
+            return (pixel == juce::Colour (0xff323232)) == shown; // the panel's background
+        },
+                        settleTimeoutMs);
+    };
+
+    input.click (origin + vk::test::PictureProbe::settingsButtonCentre (editor.getWidth()));
+    ASSERT_TRUE (settingsShown (true)) << name << ": the settings panel did not open; " << describe (grab, "typing-settings", true);
+
+    // Another window of the desktop takes the user's attention (and the input focus).
+    juce::Component elsewhere;
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.setBounds (screen().getRight() - 320, screen().getBottom() - 220, 300, 200);
+    elsewhere.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    elsewhere.setVisible (true);
+    input.click (elsewhere.getScreenBounds().getCentre());
+    EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return elsewhere.hasKeyboardFocus (false); }, settleTimeoutMs))
+        << "the other window did not get the focus";
+
+    // Max Freq: 12000 Hz at 48 kHz is half the Nyquist frequency. The user types once the field
+    // shows itself open (its number selected).
+    const auto field = vk::test::PictureProbe::settingsFieldArea (editor.getWidth(), editor.getHeight(), { 199, 602, 170, 39 });
+    const auto closedField = grabPluginWindow();
+    input.click (origin + field.getCentre(), 2);
+    ASSERT_TRUE (waitFor ([&] { return vk::test::PictureProbe::countDifferentPixels (closedField, grab = grabPluginWindow(), field + editor.getPosition()) > 0; },
+                          settleTimeoutMs))
+        << name << ": the double click opened no field; " << describe (grab, "typing-field", true);
+    input.type ("12000");
+    input.pressKey ("Return");
+
+    // The panel closed again, the picture is right of the side bar; the tone's line moves to
+    // where the narrower range puts it.
+    input.click (origin + vk::test::PictureProbe::settingsButtonCentre (editor.getWidth()));
+    ASSERT_TRUE (settingsShown (false)) << name << ": the settings panel did not close; " << describe (grab, "typing-closing", true);
+
+    const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
+    const auto row = vk::test::PictureProbe::expectedRowForRange (toneHz, 12000.0, picture.getHeight());
+    vk::test::PictureProbe::LineSearch line;
+    EXPECT_TRUE (waitForToneLine (picture, row, line, grab))
+        << name << ": the typed maximum frequency did not reach the plug-in: no tone line at row " << row << " (at " << vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight()) << " for the whole range); " << line.describe() << "; " << describe (grab, "typed", true);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, RealLv2HostTest, testing::Values ("jalv.gtk3", "jalv.qt5"),

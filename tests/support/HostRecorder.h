@@ -2,11 +2,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 namespace vk::test
 {
 /** What the host hears from a processor: gesture starts and ends and value changes, each as
-    "begin <id>", "set <id>" or "end <id>", in order. Automation may be reported on any thread:
-    the record is locked. */
+    "begin <id>", "set <id>" or "end <id>", in order, and how many times it was told that the
+    state it saves changed (updateHostDisplay with non-parameter state changed). Automation may
+    be reported on any thread: the record is locked. */
 class HostRecorder : public juce::AudioProcessorListener
 {
 public:
@@ -16,7 +19,11 @@ public:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { record ("set", index); }
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { record ("begin", index); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { record ("end", index); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++stateChangeNotices;
+    }
 
     /** The events for one parameter, with each run of "set" folded into one. */
     juce::StringArray foldedEventsFor (const juce::String& id) const
@@ -59,6 +66,8 @@ public:
 
     /** Read or clear only while no other thread reports. */
     juce::StringArray events;
+
+    std::atomic<int> stateChangeNotices { 0 };
 
 private:
     void record (const char* what, int index)

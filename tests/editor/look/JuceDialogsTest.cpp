@@ -1,4 +1,5 @@
 #include "editor/look/PluginDefaultLookAndFeel.h"
+#include "tests/editor/EditorTestSupport.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/ShownTexts.h"
 #include "tests/support/TestEnvironment.h"
@@ -104,5 +105,51 @@ TEST_F (JuceDialogs, AnAlertShowsItsButtonsWhole)
     EXPECT_LE (texts[0].fontHeight, alert->getLookAndFeel().getAlertWindowMessageFont().getHeight())
         << "the button's text no larger than the message's";
     test::saveScreenshot (*alert, "dialog-alert");
+}
+
+// "Save Preset as..." over an existing preset asks first, in a warning box ("File already
+// exists"): its icon lies whole inside the box, left of the text, not over it.
+TEST_F (JuceDialogs, TheFileExistsBoxShowsItsWarningWholeBesideTheText)
+{
+    auto processor = test::makeOfflineProcessor();
+    auto& presets = processor->presetsManager;
+    const auto existing = juce::File (presets.getFolders().userPresetsFolder).getChildFile ("mine.vkpreset");
+    ASSERT_TRUE (presets.writePresetFile (existing, false));
+
+    // The name typed without the preset extension (JUCE's file dialog asks in the same box when
+    // the typed name itself exists).
+    presets.saveChosenPresetFile (existing.withFileExtension (""));
+    auto* box = waitForWindow<juce::AlertWindow>();
+    ASSERT_NE (box, nullptr) << "no question whether to replace the file";
+    test::saveScreenshot (*box, "dialog-file-exists");
+
+    const auto picture = box->createComponentSnapshot (box->getLocalBounds());
+    int buttonsTop = picture.getHeight();
+    for (auto* child : box->getChildren())
+        if (dynamic_cast<juce::TextButton*> (child) != nullptr)
+            buttonsTop = juce::jmin (buttonsTop, child->getY());
+
+    // The icon is in JUCE's warning red, at whatever strength (the only reddish pixels); the
+    // text above the buttons is near white.
+    juce::Rectangle<int> icon;
+    int textLeft = picture.getWidth();
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            if (c.getRed() > 80 && c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 40)
+                icon = icon.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : icon.getUnion ({ x, y, 1, 1 });
+            else if (y < buttonsTop && c.getRed() > 170 && c.getGreen() > 170 && c.getBlue() > 170)
+                textLeft = juce::jmin (textLeft, x);
+        }
+
+    ASSERT_GE (icon.getWidth(), 24) << "no warning icon: " << icon.toString();
+    EXPECT_GE (icon.getHeight(), 20) << icon.toString();
+    EXPECT_TRUE (picture.getBounds().reduced (3).withBottom (buttonsTop).contains (icon))
+        << "the icon " << icon.toString() << " is cut by the box " << picture.getBounds().toString() << " or reaches its buttons at "
+        << buttonsTop;
+    EXPECT_LT (icon.getRight(), textLeft - 4) << "the icon " << icon.toString() << " runs into the text, which starts at x " << textLeft;
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
 }
 } // namespace vk::nure

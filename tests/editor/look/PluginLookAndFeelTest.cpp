@@ -1273,3 +1273,41 @@ TEST_F (PluginLook, ButtonSlidersMatchTheirGoldenPicture)
 
     expectMatchesGolden (snapshot (panel), "button_sliders.png");
 }
+
+// The Standalone's input level meter (Audio/MIDI Settings): lit blocks stand far out from unlit
+// ones, and unlit ones from the window's background, so that the level reads at a glance; the
+// last block lights red.
+TEST_F (PluginLook, TheLevelMeterShowsItsLevelInBlocksThatStandOut)
+{
+    constexpr int w = 70, h = 20, blocks = 7;
+    const auto brightness = [] (juce::Colour c) { return c.getPerceivedBrightness(); };
+    const auto background = brightness (lf.findColour (juce::ResizableWindow::backgroundColourId));
+
+    for (const float level : { 0.0f, 3.0f / 7.0f, 1.0f })
+    {
+        SCOPED_TRACE (level);
+        const auto picture = render (w, h, [&] (juce::Graphics& g) { lf.drawLevelMeter (g, w, h, level); });
+        const auto litBlocks = juce::roundToInt ((float) blocks * level);
+
+        // The blocks' centres: seven equal slots inside a 2-pixel border.
+        for (int i = 0; i < blocks; ++i)
+        {
+            const auto c = picture.getPixelAt (juce::roundToInt (2.0f + ((float) i + 0.5f) * (float) (w - 4) / (float) blocks), h / 2);
+            const auto what = "block " + std::to_string (i) + " " + c.toDisplayString (true).toStdString();
+
+            if (i >= litBlocks)
+            {
+                EXPECT_LT (brightness (c), 0.3f) << what << " unlit";
+                EXPECT_GT (std::abs (brightness (c) - background), 0.05f) << what << " unlit, lost in the background";
+            }
+            else if (i == blocks - 1)
+            {
+                EXPECT_TRUE (c.getRed() > 200 && c.getGreen() < 60 && c.getBlue() < 60) << what << " lit, not red";
+            }
+            else
+            {
+                EXPECT_GT (brightness (c), 0.8f) << what << " lit, not light";
+            }
+        }
+    }
+}
