@@ -5,6 +5,7 @@
 #include "framework/SharedInstanceHolder.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/EmbeddedFont.h"
+#include "framework/gui/StyleIDs.h"
 
 #include <cmath>
 
@@ -14,6 +15,8 @@ namespace
 {
 using vk::pluginCore::getScaledFontHeight;
 using vk::pluginCore::scaleForEditorWidth;
+namespace StyleIDs = vk::pluginCore::StyleIDs;
+namespace FontCategory = vk::pluginCore::FontCategory;
 
 /** The corner radius of rounded controls: 10 on the design canvas, scaled to the editor. */
 float standardRadius (const juce::Component& c)
@@ -177,11 +180,11 @@ PluginLookAndFeel::~PluginLookAndFeel() = default;
 
 bool PluginLookAndFeel::isButtonSlider (const juce::Component& c)
 {
-    if ((bool) c.getProperties()["buttonSlider"])
+    if ((bool) c.getProperties()[StyleIDs::buttonSlider])
         return true;
 
     auto* parent = c.getParentComponent();
-    return parent != nullptr && (bool) parent->getProperties()["buttonSlider"];
+    return parent != nullptr && (bool) parent->getProperties()[StyleIDs::buttonSlider];
 }
 
 juce::DropShadow PluginLookAndFeel::getIconShadow (const IconShadowState& state)
@@ -263,7 +266,7 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
 {
     const auto& props = button.getProperties();
 
-    if ((bool) props["bg"])
+    if ((bool) props[StyleIDs::background])
     {
         const auto c = button.findColour (juce::ComboBox::backgroundColourId);
         const auto area = hoverInset (button.getWidth(), button.getHeight());
@@ -275,7 +278,7 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
         g.drawRoundedRectangle (area, r, 2.0f);
     }
 
-    if ((bool) props["noShadows"])
+    if ((bool) props[StyleIDs::noShadows])
         return;
 
     // The image itself is a child of the button and paints on top of the shadow.
@@ -548,7 +551,7 @@ void PluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
 
 juce::PopupMenu::Options PluginLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
-    const int numColumns = box.getProperties().getWithDefault ("numCol", -1);
+    const int numColumns = box.getProperties().getWithDefault (StyleIDs::menuColumns, -1);
     const auto numItems = box.getNumItems();
 
     // Inside a plug-in the menu is a child of the editor, not a desktop window of its own:
@@ -618,7 +621,7 @@ void PluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         clip.addRoundedRectangle (area.expanded (0.5f), r);
         g.reduceClipRegion (clip);
 
-        const bool reversed = slider.getProperties()["reversed"];
+        const bool reversed = slider.getProperties()[StyleIDs::reversed];
         const auto proportion = reversed ? 1.0f - sliderPos : sliderPos;
         const auto barWidth = juce::jlimit (0.0f, area.getWidth(), (float) (int) (proportion * (float) width));
         const auto barX = reversed ? area.getRight() - barWidth : area.getX();
@@ -646,14 +649,14 @@ juce::Label* PluginLookAndFeel::createSliderTextBox (juce::Slider& slider)
     }
     else
     {
-        const auto justification = slider.getProperties()["justification"].toString();
+        const auto justification = slider.getProperties()[StyleIDs::justification].toString();
         label->setJustificationType (justification == "left"    ? juce::Justification::centredLeft
                                      : justification == "right" ? juce::Justification::centredRight
                                                                 : juce::Justification::centred);
     }
 
     if (isButtonSlider (slider))
-        label->getProperties().set ("cat", 4); // the small slider-text size
+        label->getProperties().set (StyleIDs::fontCategory, FontCategory::smallText);
 
     label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
 

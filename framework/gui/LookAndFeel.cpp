@@ -6,6 +6,7 @@
 #include "framework/gui/EmbeddedFont.h"
 #include "framework/gui/PluginHeaderComponent.h"
 #include "framework/gui/PresetsBar.h"
+#include "framework/gui/StyleIDs.h"
 #include "framework/gui/TooltipDisplayComponent.h"
 
 #include <cmath>
@@ -132,7 +133,7 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
         g.fillRoundedRectangle (clip, 0.25f * clip.getHeight());
     }
 
-    const bool noIcon = displayComponent != nullptr && (bool) displayComponent->getProperties()["noFolderIcon"];
+    const bool noIcon = displayComponent != nullptr && (bool) displayComponent->getProperties()[StyleIDs::noFolderIcon];
     auto textX = juce::roundToInt (0.5f * (float) height);
 
     if (! noIcon && icon != nullptr)
@@ -224,15 +225,15 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto& props = label.getProperties();
-    const auto base = (bool) props["bold"] ? boldLabelFont : labelFont;
+    const auto base = (bool) props[StyleIDs::bold] ? boldLabelFont : labelFont;
     const auto height = (float) label.getHeight();
 
-    if (const double fontScale = props.getWithDefault ("fontScale", 0.0); fontScale > 0.0)
+    if (const double fontScale = props.getWithDefault (StyleIDs::fontScale, 0.0); fontScale > 0.0)
         return base.withHeight (height * (float) fontScale);
 
     if (auto* slider = label.findParentComponentOfClass<juce::Slider>())
     {
-        const auto size = (bool) props["vertical"] ? (float) label.getWidth() : height;
+        const auto size = (bool) props[StyleIDs::vertical] ? (float) label.getWidth() : height;
         return base.withHeight (size * (isVerticalSliderStyle (slider->getSliderStyle()) ? 0.6f : 0.9f));
     }
 
