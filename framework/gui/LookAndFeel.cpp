@@ -15,6 +15,18 @@ namespace vk::pluginCore
 {
 namespace
 {
+/** The framework look's own colours, each named for its role: the colour table in the
+    constructor hands most of them to their colour ids; the alert box's signs take theirs here. */
+namespace Palette
+{
+const juce::Colour panel { 0xff111111 };              ///< the change-log overlay's panel and the presets bar
+const juce::Colour textViewBackground { 0xff0c0c0c }; ///< behind the change log's text
+const juce::Colour text { 0xffeeeeee };               ///< the change log's text
+const juce::Colour noButtonBackground { 0x00000000 }; ///< drawable buttons paint no background of their own
+const juce::Colour warningSign { 0xffff2a00 };        ///< JUCE's warning red, at full strength now that no text lies under it
+const juce::Colour infoSign { 0xff00b0b9 };           ///< the information and question signs
+} // namespace Palette
+
 bool isVerticalSliderStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
@@ -55,12 +67,12 @@ LookAndFeel::LookAndFeel()
       labelFont (regularFont),
       boldLabelFont (semiBoldFont)
 {
-    setColour (ChangeLogColourIds::panelColourId, juce::Colour (0xff111111));
-    setColour (ChangeLogColourIds::textBackgroundColourId, juce::Colour (0xff0c0c0c));
-    setColour (ChangeLogColourIds::textColourId, juce::Colour (0xffeeeeee));
-    setColour (juce::DrawableButton::backgroundColourId, juce::Colour (0x00000000));
-    setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00000000));
-    setColour (PresetsBar::backgroundColourId, juce::Colour (0xff111111));
+    setColour (ChangeLogColourIds::panelColourId, Palette::panel);
+    setColour (ChangeLogColourIds::textBackgroundColourId, Palette::textViewBackground);
+    setColour (ChangeLogColourIds::textColourId, Palette::text);
+    setColour (juce::DrawableButton::backgroundColourId, Palette::noButtonBackground);
+    setColour (juce::DrawableButton::backgroundOnColourId, Palette::noButtonBackground);
+    setColour (PresetsBar::backgroundColourId, Palette::panel);
 }
 
 LookAndFeel::~LookAndFeel() = default;
@@ -281,13 +293,13 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
         {
             icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
             icon = icon.createPathWithRoundedCorners (side * 0.08f);
-            colour = juce::Colour (0xffff2a00); // JUCE's warning red, at full strength now that no text lies under it
+            colour = Palette::warningSign;
             character = '!';
         }
         else
         {
             icon.addEllipse (area);
-            colour = juce::Colour (0xff00b0b9);
+            colour = Palette::infoSign;
             character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
         }
 
