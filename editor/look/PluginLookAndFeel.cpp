@@ -1,7 +1,6 @@
 #include "editor/look/PluginLookAndFeel.h"
 
 #include "PluginFontData.h"
-#include "editor/panels/ButtonBarComponent.h"
 #include "framework/SharedInstanceHolder.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/EmbeddedFont.h"
@@ -262,9 +261,9 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.fillRoundedRectangle (area, r);
 
         // Neighbouring buttons on a bar read as separate pills.
-        if (button.findParentComponentOfClass<ButtonBarComponent>() != nullptr)
+        if (button.findParentComponentOfClass<ButtonBarMarker>() != nullptr)
         {
-            g.setColour (findColour (ButtonBarComponent::backgroundColourId));
+            g.setColour (findColour (PluginColourIds::buttonBarBackground));
             g.drawRoundedRectangle (area, r, 2.0f);
         }
         return;

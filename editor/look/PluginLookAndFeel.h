@@ -44,6 +44,14 @@ public:
         juce::Font mono;    ///< Azeret Mono Light: frequency ruler and readout
     };
 
+    /** A button bar as this look sees it (derive from it publicly): the text buttons inside one
+        are outlined in its background colour, PluginColourIds::buttonBarBackground, so that
+        neighbouring buttons read as separate pills. */
+    struct ButtonBarMarker
+    {
+        virtual ~ButtonBarMarker() = default;
+    };
+
     /** The text box of every slider drawn with this look. On rotary sliders (which button sliders
         are) it covers the slider exactly, so it hands the slider its presses, drags and wheel
         moves; it repaints the slider when the mouse enters or leaves, for the hover drawing. */
