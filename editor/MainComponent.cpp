@@ -3,6 +3,7 @@
 #include "editor/look/Icons.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/StyleIDs.h"
 #include "processor/Params.h"
 
 namespace vk::nure
@@ -61,7 +62,7 @@ MainComponent::MainComponent (pluginCore::PluginEditor& editor, AudioPluginAudio
     freezeParam = &processor.parameterSet.freeze;
     freezeAttachment = processor.createParameterAttachment (ParameterIDs::freeze.getParamID(), [this] (float) { updateOverlayButtons(); });
 
-    cleanViewButton.getProperties().set ("noShadows", true);
+    cleanViewButton.getProperties().set (pluginCore::StyleIDs::noShadows, true);
     cleanViewButton.setTriggeredOnMouseDown (true);
     cleanViewButton.setClickingTogglesState (true);
     pluginCore::setButtonPathImages (cleanViewButton, createExpandIcon(), juce::Colour (faintLight), createCollapseIcon(),

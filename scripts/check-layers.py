@@ -6,7 +6,8 @@
 Every library exports the project root as its include folder, so the compiler finds any header
 from anywhere and a wrong-way include would build without complaint; this check is what stops it.
 The engine may use only the framework headers its CMake file names (NURE_ENGINE_FRAMEWORK_HEADERS)
-and no JUCE window module. Tests mirror the folders they test.
+and no JUCE window module. Inside the editor, look/ includes no other editor folder: the components
+draw with the look, never the other way round. Tests mirror the folders they test.
 
 Usage: scripts/check-layers.py [--root DIR]   (default: the repository this script is in)
        scripts/check-layers.py --self-test     (the check catches each kind of wrong include)
@@ -52,6 +53,8 @@ def rules(root):
         "editor/": ["framework/", "engine/", "processor/", "editor/"],
         "plugin/": ["framework/", "engine/", "processor/", "editor/", "plugin/"],
     }
+    # The look-and-feel serves every component of the window and knows none of them.
+    below["editor/look/"] = ["framework/", "engine/", "processor/", "editor/look/"]
     product = below["plugin/"]
     table = dict(below)
     table["standalone/"] = product + ["standalone/"]
@@ -151,6 +154,7 @@ def self_test():
         ("engine/SpectrogramImage.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n"),
         ("processor/UIView.cpp", '#include "editor/MainComponent.h"\n'),
         ("editor/look/Icons.cpp", '#include "plugin/PluginEditorFactory.h"\n'),
+        ("editor/look/PluginLookAndFeel.cpp", '#include "editor/MainComponent.h"\n'),
         ("tests/engine/FifoBufferTest.cpp", '#include "processor/Params.h"\n'),
         ("tests/editor/MainComponentTest.cpp", '#include "plugin/PluginEntry.h"\n'),
         ("editor/view/SpectrogramComponent.cpp", '#include "Missing.h"\n'),

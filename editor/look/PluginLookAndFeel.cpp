@@ -1,10 +1,10 @@
 #include "editor/look/PluginLookAndFeel.h"
 
 #include "PluginFontData.h"
-#include "editor/panels/ButtonBarComponent.h"
 #include "framework/SharedInstanceHolder.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/EmbeddedFont.h"
+#include "framework/gui/StyleIDs.h"
 
 #include <cmath>
 
@@ -14,6 +14,36 @@ namespace
 {
 using vk::pluginCore::getScaledFontHeight;
 using vk::pluginCore::scaleForEditorWidth;
+namespace StyleIDs = vk::pluginCore::StyleIDs;
+namespace FontCategory = vk::pluginCore::FontCategory;
+
+/** The look's colours, each named for its role. The colour table in the constructor hands them
+    to the colour ids, which stay the registry components read with findColour; the last few
+    belong to drawing rules that no colour id carries. */
+namespace Palette
+{
+const juce::Colour surface { 0xff232323 };           ///< side bar, button bars, previews, buttons, combo boxes, slider thumbs
+const juce::Colour panel { 0xff323232 };             ///< settings panel, colour-map arrows, value-bar tracks
+const juce::Colour ruler { 0xff101010 };             ///< the frequency ruler
+const juce::Colour foreground { 0xffffffff };        ///< text, combo-box arrows and focus outlines, scroll-bar thumbs
+const juce::Colour textOnLight = surface;            ///< text on a light fill: a button that is on, a highlighted menu item
+const juce::Colour buttonLight { 0xffe7e7e7 };       ///< a button that is on, the text of one that is off (white, darker by 0.1)
+const juce::Colour caret { 0xffaaaaaa };             ///< the text caret (white, darker by 0.5)
+const juce::Colour textSelection { 0x80ffffff };     ///< selected text in a slider's text box
+const juce::Colour readoutBackground { 0x80232323 }; ///< under the frequency readout: the surface at alpha 0.5
+const juce::Colour resizeGrip { 0x80555555 };        ///< the corner grip: JUCE's dark grey at alpha 0.5
+const juce::Colour menuBackground { 0xfa2b2b2b };    ///< popup menus: 0xff2b2b2b at alpha 0.98
+const juce::Colour menuText { 0xffeaeaea };          ///< menu items: the panel grey under white at alpha 0.9
+const juce::Colour menuHeaderText = panel;           ///< menu section headers, on a band of its contrasting colour
+const juce::Colour menuHighlight { 0xfff2f2f2 };     ///< the highlighted menu item's fill (white, darker by 0.05)
+const juce::Colour noTextBoxOutline { 0x00000000 };  ///< slider text boxes draw no outline
+const juce::Colour noComboBoxOutline { 0x00ffffff }; ///< nor do combo boxes (white at alpha 0)
+
+const juce::Colour iconShadow = juce::Colours::black;                   ///< its alpha follows the button's state
+const juce::Colour unsetResizer = juce::Colours::black;                 ///< the corner grip when its colour id holds no colour
+const juce::Colour barTextBackground = juce::Colours::transparentBlack; ///< behind the value text of linear bar sliders
+const juce::Colour meterPeak = juce::Colours::red;                      ///< the level meter's last block
+} // namespace Palette
 
 /** The corner radius of rounded controls: 10 on the design canvas, scaled to the editor. */
 float standardRadius (const juce::Component& c)
@@ -139,49 +169,49 @@ PluginLookAndFeel::PluginLookAndFeel()
       mediumFont (fonts->medium),
       monoFont (fonts->mono)
 {
-    setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
-    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    setColour (resizerColourId, juce::Colour (0x80555555));
-    setColour (PluginColourIds::sideBarBackground, juce::Colour (0xff232323));
-    setColour (PluginColourIds::frequencyRulerBackground, juce::Colour (0xff101010));
-    setColour (PluginColourIds::settingsPanelBackground, juce::Colour (0xff323232));
-    setColour (PluginColourIds::cyclingArrowsBackground, juce::Colour (0xff323232));
-    setColour (PluginColourIds::buttonBarBackground, juce::Colour (0xff232323));
-    setColour (PluginColourIds::colourMapPreviewBackground, juce::Colour (0xff232323));
-    setColour (PluginColourIds::readoutPopupBackground, juce::Colour (0x80232323));
-    setColour (PluginColourIds::readoutPopupText, juce::Colour (0xffffffff));
-    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xffaaaaaa));
-    setColour (juce::TextButton::buttonColourId, juce::Colour (0xff232323));
-    setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe7e7e7));
-    setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe7e7e7));
-    setColour (juce::TextButton::textColourOnId, juce::Colour (0xff232323));
-    setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff232323));
-    setColour (juce::ComboBox::outlineColourId, juce::Colour (0x00ffffff));
-    setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
-    setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffffffff));
-    setColour (juce::ComboBox::focusedOutlineColourId, juce::Colour (0xffffffff));
-    setColour (juce::Slider::backgroundColourId, juce::Colour (0xff323232));
-    setColour (juce::Slider::thumbColourId, juce::Colour (0xff232323));
-    setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
-    setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0x80ffffff));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfa2b2b2b));
-    setColour (juce::PopupMenu::textColourId, juce::Colour (0xffeaeaea));
-    setColour (juce::PopupMenu::headerTextColourId, juce::Colour (0xff323232));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xfff2f2f2));
-    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xff232323));
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffffffff));
+    setColour (juce::Label::textColourId, Palette::foreground);
+    setColour (juce::Slider::textBoxTextColourId, Palette::foreground);
+    setColour (juce::Slider::textBoxOutlineColourId, Palette::noTextBoxOutline);
+    setColour (resizerColourId, Palette::resizeGrip);
+    setColour (PluginColourIds::sideBarBackground, Palette::surface);
+    setColour (PluginColourIds::frequencyRulerBackground, Palette::ruler);
+    setColour (PluginColourIds::settingsPanelBackground, Palette::panel);
+    setColour (PluginColourIds::cyclingArrowsBackground, Palette::panel);
+    setColour (PluginColourIds::buttonBarBackground, Palette::surface);
+    setColour (PluginColourIds::colourMapPreviewBackground, Palette::surface);
+    setColour (PluginColourIds::readoutPopupBackground, Palette::readoutBackground);
+    setColour (PluginColourIds::readoutPopupText, Palette::foreground);
+    setColour (juce::CaretComponent::caretColourId, Palette::caret);
+    setColour (juce::TextButton::buttonColourId, Palette::surface);
+    setColour (juce::TextButton::buttonOnColourId, Palette::buttonLight);
+    setColour (juce::TextButton::textColourOffId, Palette::buttonLight);
+    setColour (juce::TextButton::textColourOnId, Palette::textOnLight);
+    setColour (juce::ComboBox::backgroundColourId, Palette::surface);
+    setColour (juce::ComboBox::outlineColourId, Palette::noComboBoxOutline);
+    setColour (juce::ComboBox::textColourId, Palette::foreground);
+    setColour (juce::ComboBox::arrowColourId, Palette::foreground);
+    setColour (juce::ComboBox::focusedOutlineColourId, Palette::foreground);
+    setColour (juce::Slider::backgroundColourId, Palette::panel);
+    setColour (juce::Slider::thumbColourId, Palette::surface);
+    setColour (juce::Slider::textBoxTextColourId, Palette::foreground);
+    setColour (juce::Slider::textBoxHighlightColourId, Palette::textSelection);
+    setColour (juce::PopupMenu::backgroundColourId, Palette::menuBackground);
+    setColour (juce::PopupMenu::textColourId, Palette::menuText);
+    setColour (juce::PopupMenu::headerTextColourId, Palette::menuHeaderText);
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::menuHighlight);
+    setColour (juce::PopupMenu::highlightedTextColourId, Palette::textOnLight);
+    setColour (juce::ScrollBar::thumbColourId, Palette::foreground);
 }
 
 PluginLookAndFeel::~PluginLookAndFeel() = default;
 
 bool PluginLookAndFeel::isButtonSlider (const juce::Component& c)
 {
-    if ((bool) c.getProperties()["buttonSlider"])
+    if ((bool) c.getProperties()[StyleIDs::buttonSlider])
         return true;
 
     auto* parent = c.getParentComponent();
-    return parent != nullptr && (bool) parent->getProperties()["buttonSlider"];
+    return parent != nullptr && (bool) parent->getProperties()[StyleIDs::buttonSlider];
 }
 
 juce::DropShadow PluginLookAndFeel::getIconShadow (const IconShadowState& state)
@@ -201,7 +231,7 @@ juce::DropShadow PluginLookAndFeel::getIconShadow (const IconShadowState& state)
     else if (state.overOrDraggingButtonOrChild)
         offset = { 1, 2 };
 
-    return juce::DropShadow (juce::Colours::black.withAlpha (alpha), 2, offset);
+    return juce::DropShadow (Palette::iconShadow.withAlpha (alpha), 2, offset);
 }
 
 //==============================================================================
@@ -231,9 +261,9 @@ void PluginLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.fillRoundedRectangle (area, r);
 
         // Neighbouring buttons on a bar read as separate pills.
-        if (button.findParentComponentOfClass<ButtonBarComponent>() != nullptr)
+        if (button.findParentComponentOfClass<ButtonBarMarker>() != nullptr)
         {
-            g.setColour (findColour (ButtonBarComponent::backgroundColourId));
+            g.setColour (findColour (PluginColourIds::buttonBarBackground));
             g.drawRoundedRectangle (area, r, 2.0f);
         }
         return;
@@ -263,7 +293,7 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
 {
     const auto& props = button.getProperties();
 
-    if ((bool) props["bg"])
+    if ((bool) props[StyleIDs::background])
     {
         const auto c = button.findColour (juce::ComboBox::backgroundColourId);
         const auto area = hoverInset (button.getWidth(), button.getHeight());
@@ -275,7 +305,7 @@ void PluginLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBut
         g.drawRoundedRectangle (area, r, 2.0f);
     }
 
-    if ((bool) props["noShadows"])
+    if ((bool) props[StyleIDs::noShadows])
         return;
 
     // The image itself is a child of the button and paints on top of the shadow.
@@ -548,7 +578,7 @@ void PluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
 
 juce::PopupMenu::Options PluginLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {
-    const int numColumns = box.getProperties().getWithDefault ("numCol", -1);
+    const int numColumns = box.getProperties().getWithDefault (StyleIDs::menuColumns, -1);
     const auto numItems = box.getNumItems();
 
     // Inside a plug-in the menu is a child of the editor, not a desktop window of its own:
@@ -618,7 +648,7 @@ void PluginLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         clip.addRoundedRectangle (area.expanded (0.5f), r);
         g.reduceClipRegion (clip);
 
-        const bool reversed = slider.getProperties()["reversed"];
+        const bool reversed = slider.getProperties()[StyleIDs::reversed];
         const auto proportion = reversed ? 1.0f - sliderPos : sliderPos;
         const auto barWidth = juce::jlimit (0.0f, area.getWidth(), (float) (int) (proportion * (float) width));
         const auto barX = reversed ? area.getRight() - barWidth : area.getX();
@@ -646,14 +676,14 @@ juce::Label* PluginLookAndFeel::createSliderTextBox (juce::Slider& slider)
     }
     else
     {
-        const auto justification = slider.getProperties()["justification"].toString();
+        const auto justification = slider.getProperties()[StyleIDs::justification].toString();
         label->setJustificationType (justification == "left"    ? juce::Justification::centredLeft
                                      : justification == "right" ? juce::Justification::centredRight
                                                                 : juce::Justification::centred);
     }
 
     if (isButtonSlider (slider))
-        label->getProperties().set ("cat", 4); // the small slider-text size
+        label->getProperties().set (StyleIDs::fontCategory, FontCategory::smallText);
 
     label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
 
@@ -666,7 +696,7 @@ juce::Label* PluginLookAndFeel::createSliderTextBox (juce::Slider& slider)
     label->setColour (juce::Label::textColourId, text);
     label->setColour (juce::Label::textWhenEditingColourId, text);
     label->setColour (juce::TextEditor::textColourId, text);
-    label->setColour (juce::Label::backgroundColourId, isBar ? juce::Colours::transparentBlack : background);
+    label->setColour (juce::Label::backgroundColourId, isBar ? Palette::barTextBackground : background);
     label->setColour (juce::Label::backgroundWhenEditingColourId, background);
     label->setColour (juce::Label::outlineColourId, outline);
     label->setColour (juce::TextEditor::outlineColourId, outline);
@@ -694,7 +724,7 @@ juce::Slider::SliderLayout PluginLookAndFeel::getSliderLayout (juce::Slider& sli
 //==============================================================================
 void PluginLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
-    auto colour = isColourSpecified (resizerColourId) ? findColour (resizerColourId) : juce::Colours::black;
+    auto colour = isColourSpecified (resizerColourId) ? findColour (resizerColourId) : Palette::unsetResizer;
     colour = (isMouseOver || isMouseDragging) ? colour.brighter (0.2f) : colour.darker (0.3f);
 
     const auto s = 0.6f * (float) juce::jmin (w, h);
@@ -735,7 +765,7 @@ void PluginLookAndFeel::drawLevelMeter (juce::Graphics& g, int width, int height
 
     for (int i = 0; i < totalBlocks; ++i)
     {
-        g.setColour (i >= litBlocks ? unlit : (i < totalBlocks - 1 ? lit : juce::Colours::red));
+        g.setColour (i >= litBlocks ? unlit : (i < totalBlocks - 1 ? lit : Palette::meterPeak));
         g.fillRoundedRectangle (border + (float) i * blockWidth + spacing * blockWidth, border, (1.0f - 2.0f * spacing) * blockWidth,
                                 (float) height - 2.0f * border, 0.1f * blockWidth);
     }

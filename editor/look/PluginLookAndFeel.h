@@ -12,7 +12,7 @@ namespace vk::nure
 /** The plug-in window's look: a dark grey palette, Red Hat Text Medium for every text it draws
     and Azeret Mono Light for the frequency ruler and readout, rounded controls whose corner
     radius and text size follow the editor width, value bars for button sliders (property
-    "buttonSlider"), combo-box menus that open inside the editor, drop shadows under icon
+    StyleIDs::buttonSlider), combo-box menus that open inside the editor, drop shadows under icon
     buttons and a triangular resize grip.
 
     Components outside any editor (JUCE's own windows over the plug-in: its file chooser, alert
@@ -42,6 +42,14 @@ public:
         juce::Font regular; ///< Red Hat Text Regular: held only
         juce::Font medium;  ///< Red Hat Text Medium: every text this look draws
         juce::Font mono;    ///< Azeret Mono Light: frequency ruler and readout
+    };
+
+    /** A button bar as this look sees it (derive from it publicly): the text buttons inside one
+        are outlined in its background colour, PluginColourIds::buttonBarBackground, so that
+        neighbouring buttons read as separate pills. */
+    struct ButtonBarMarker
+    {
+        virtual ~ButtonBarMarker() = default;
     };
 
     /** The text box of every slider drawn with this look. On rotary sliders (which button sliders
@@ -82,8 +90,8 @@ public:
     PluginLookAndFeel();
     ~PluginLookAndFeel() override;
 
-    /** True when c's property "buttonSlider" is true, or else its direct parent's (two levels
-        only): such sliders are drawn as rounded value bars with their value inside. */
+    /** True when c's property StyleIDs::buttonSlider is true, or else its direct parent's (two
+        levels only): such sliders are drawn as rounded value bars with their value inside. */
     static bool isButtonSlider (const juce::Component& c);
 
     /** The shadow under a drawable button's image: black at 0.8 when toggled on, 0.6 when the

@@ -1,5 +1,6 @@
 #include "editor/panels/AboutComponent.h"
 
+#include "framework/gui/StyleIDs.h"
 #include "framework/platform/PlatformLauncher.h"
 
 #include <cmath>
@@ -18,8 +19,8 @@ AboutComponent::AboutComponent (vk::pluginCore::PluginProcessor& p)
     webLabel.setText (getWebAddress().getDomain(), juce::dontSendNotification);
 
     // The look-and-feel sizes label text from these (a multiple of the window's body text).
-    nameLabel.getProperties().set ("fontScale", 6.0);
-    webLabel.getProperties().set ("fontScale", 2.0);
+    nameLabel.getProperties().set (pluginCore::StyleIDs::fontScale, 6.0);
+    webLabel.getProperties().set (pluginCore::StyleIDs::fontScale, 2.0);
 
     for (auto* label : { &nameLabel, &aboutTextLabel, &creditsLabel, &copyrightLabel, &webLabel })
     {

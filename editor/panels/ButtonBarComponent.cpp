@@ -2,6 +2,7 @@
 
 #include "framework/ParameterLookup.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/StyleIDs.h"
 
 namespace vk::nure
 {
@@ -32,7 +33,7 @@ void ButtonBarComponent::addButtonsFor (juce::AudioParameterChoice& parameter)
     {
         auto button = std::make_unique<vk::pluginCore::AnimatedTextButton> (choice);
         button->setButtonText (choice);
-        button->getProperties().set ("cat", 2);
+        button->getProperties().set (pluginCore::StyleIDs::fontCategory, pluginCore::FontCategory::standard);
         button->setTriggeredOnMouseDown (true);
         button->getAnimator().setComponent (button.get());
         addAndMakeVisible (*button);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/look/PluginColourIds.h"
+#include "editor/look/PluginLookAndFeel.h"
 #include "framework/gui/AnimatedTextButton.h"
 #include "framework/gui/TabAttachment.h"
 
@@ -20,7 +20,8 @@ namespace vk::nure
 
     Message thread only.
 */
-class ButtonBarComponent : public juce::Component
+class ButtonBarComponent : public juce::Component,
+                           public PluginLookAndFeel::ButtonBarMarker
 {
 public:
     enum ColourIds

@@ -7,6 +7,7 @@
 #include "framework/NumberText.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/StyleIDs.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "processor/Params.h"
 
@@ -17,6 +18,8 @@ namespace vk::nure
 namespace
 {
 using vk::pluginCore::setBoundsInDesignUnits;
+namespace StyleIDs = vk::pluginCore::StyleIDs;
+namespace FontCategory = vk::pluginCore::FontCategory;
 
 juce::String id (const juce::ParameterID& parameterID)
 {
@@ -45,7 +48,7 @@ void setUpFieldLabel (juce::Label& label)
 {
     label.setColour (juce::Label::textColourId, juce::Colour (0xffd0d0d0));
     label.setJustificationType (juce::Justification::centredRight);
-    label.getProperties().set ("cat", 3);
+    label.getProperties().set (StyleIDs::fontCategory, FontCategory::fieldLabel);
 }
 } // namespace
 
@@ -105,9 +108,9 @@ SettingsComponent::SettingsComponent (vk::pluginCore::PluginEditor& editor, Audi
 
 void SettingsComponent::addSectionTitles()
 {
-    settingsTitle.getProperties().set ("cat", 0);
+    settingsTitle.getProperties().set (StyleIDs::fontCategory, FontCategory::title);
     for (auto* title : { &analysisTitle, &displayTitle, &colourTitle })
-        title->getProperties().set ("cat", 1);
+        title->getProperties().set (StyleIDs::fontCategory, FontCategory::sectionHeader);
     for (auto* title : { &settingsTitle, &analysisTitle, &displayTitle, &colourTitle })
         addAndMakeVisible (*title);
 }
@@ -124,7 +127,7 @@ void SettingsComponent::addButtonBars()
 void SettingsComponent::addFrequencyScaleControls()
 {
     auto& freqScaleBox = freqScaleControl.getComboBox();
-    freqScaleBox.getProperties().set ("cat", 2);
+    freqScaleBox.getProperties().set (StyleIDs::fontCategory, FontCategory::standard);
     freqScaleBox.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (freqScaleControl);
 
@@ -153,15 +156,15 @@ void SettingsComponent::addSliders()
         auto& slider = control->getSlider();
         slider.setMouseDragSensitivity (125);
         slider.setRepaintsOnMouseActivity (true);
-        slider.getProperties().set ("buttonSlider", true);
+        slider.getProperties().set (StyleIDs::buttonSlider, true);
         slider.setInterceptsMouseClicks (false, true);
         addAndMakeVisible (*control);
     }
 
     // Their bars fill from the right: they show what is kept above the minimum frequency and
     // above the floor.
-    minFreqSlider.getSlider().getProperties().set ("reversed", true);
-    floorSlider.getSlider().getProperties().set ("reversed", true);
+    minFreqSlider.getSlider().getProperties().set (StyleIDs::reversed, true);
+    floorSlider.getSlider().getProperties().set (StyleIDs::reversed, true);
 
     // The look styles a value bar's text box (small text) when it makes the box; these boxes were
     // made before the sliders were marked, so they are made again.
@@ -181,8 +184,8 @@ void SettingsComponent::addFieldLabels()
 void SettingsComponent::addFftSizeControl()
 {
     auto& fftSizeBox = fftSizeControl.getComboBox();
-    fftSizeBox.getProperties().set ("cat", 2);
-    fftSizeBox.getProperties().set ("numCol", 2);
+    fftSizeBox.getProperties().set (StyleIDs::fontCategory, FontCategory::standard);
+    fftSizeBox.getProperties().set (StyleIDs::menuColumns, 2);
     fftSizeBox.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (fftSizeControl);
 }
@@ -190,7 +193,7 @@ void SettingsComponent::addFftSizeControl()
 void SettingsComponent::addColourControls()
 {
     colourMapControl.onChange = [this] { writePreferredMap(); };
-    colourMapControl.box.getProperties().set ("numCol", 3);
+    colourMapControl.box.getProperties().set (StyleIDs::menuColumns, 3);
     colourMapControl.box.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (colourMapControl);
 
@@ -218,7 +221,7 @@ void SettingsComponent::addMenuButton()
     menuButton.setEdgeIndent (6);
     menuButton.setTriggeredOnMouseDown (true);
     menuButton.setTooltip (TRANS ("Open online manual"));
-    menuButton.getProperties().set ("bg", true);
+    menuButton.getProperties().set (StyleIDs::background, true);
     menuButton.onClick = [this] { showPresetsMenu(); };
     // It lies over the "Settings" title, in front of it.
     addAndMakeVisible (menuButton);

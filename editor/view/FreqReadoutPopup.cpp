@@ -2,6 +2,7 @@
 
 #include "editor/look/PluginLookAndFeel.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/StyleIDs.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace vk::nure
 FreqReadoutPopup::FreqReadoutPopup()
 {
     setInterceptsMouseClicks (false, false);
-    getProperties().set ("cat", 4);
+    getProperties().set (pluginCore::StyleIDs::fontCategory, pluginCore::FontCategory::smallText);
 }
 
 void FreqReadoutPopup::setText (const juce::String& newText, juce::Justification newJustification)

@@ -3,6 +3,7 @@
 #include "editor/look/PluginLookAndFeel.h"
 #include "editor/view/FrequencyLabels.h"
 #include "framework/gui/DesignScale.h"
+#include "framework/gui/StyleIDs.h"
 
 namespace vk::nure
 {
@@ -11,7 +12,7 @@ FreqScaleComponent::FreqScaleComponent (FrequencyScale& scale)
 {
     setOpaque (true);
     setBufferedToImage (true);
-    getProperties().set ("cat", 4);
+    getProperties().set (pluginCore::StyleIDs::fontCategory, pluginCore::FontCategory::smallText);
     frequencyScale.addListener (this);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/FileChooserLaunch.h"
+#include "framework/gui/StyleIDs.h"
 #include "framework/platform/PlatformFolders.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "processor/Params.h"
@@ -28,7 +29,7 @@ SpectrogramContainer::SpectrogramContainer (AudioPluginAudioProcessor& p, FFTPro
     addAndMakeVisible (freqScale);
 
     readoutPopup.setInterceptsMouseClicks (false, false);
-    readoutPopup.getProperties().set ("cat", 4);
+    readoutPopup.getProperties().set (pluginCore::StyleIDs::fontCategory, pluginCore::FontCategory::smallText);
     addChildComponent (readoutPopup);
 
     spectrogram.onMouseDrag = [this] (const juce::MouseEvent& e, const juce::String& text) { showReadout (e, text, true); };
@@ -36,7 +37,7 @@ SpectrogramContainer::SpectrogramContainer (AudioPluginAudioProcessor& p, FFTPro
     spectrogram.onMouseEnter = [this] (const juce::MouseEvent&) { readoutPopup.setVisible (true); };
     spectrogram.onMouseExit = [this] (const juce::MouseEvent&) { readoutPopup.setVisible (false); };
 
-    getProperties().set ("cat", 4);
+    getProperties().set (pluginCore::StyleIDs::fontCategory, pluginCore::FontCategory::smallText);
 
     rulerParam = &processor.parameterSet.ruler;
     rulerAttachment = processor.createParameterAttachment (ParameterIDs::ruler.getParamID(), [this] (float v) {

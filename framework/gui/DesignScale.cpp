@@ -1,5 +1,7 @@
 #include "framework/gui/DesignScale.h"
 
+#include "framework/gui/StyleIDs.h"
+
 #include <cmath>
 
 namespace vk::pluginCore
@@ -65,17 +67,17 @@ float scaleForEditorSize (const juce::Component& c, float designValue, bool hori
 float getScaledFontHeight (const juce::Component& c)
 {
     const auto& props = c.getProperties();
-    const int category = props.getWithDefault ("cat", 2);
-    const double fontScale = props.getWithDefault ("fontScale", 1.0);
+    const int category = props.getWithDefault (StyleIDs::fontCategory, FontCategory::standard);
+    const double fontScale = props.getWithDefault (StyleIDs::fontScale, 1.0);
 
     float base = 36.0f;
     switch (category)
     {
-        case 0: base = 55.0f; break;
-        case 1: base = 40.0f; break;
-        case 2:
-        case 3: base = 33.0f; break;
-        case 4: base = 25.0f; break;
+        case FontCategory::title: base = 55.0f; break;
+        case FontCategory::sectionHeader: base = 40.0f; break;
+        case FontCategory::standard:
+        case FontCategory::fieldLabel: base = 33.0f; break;
+        case FontCategory::smallText: base = 25.0f; break;
         default: break;
     }
 

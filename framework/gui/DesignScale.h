@@ -33,8 +33,9 @@ float scaleForEditorWidth (const juce::Component& c, float designValue);
     (design height 1000). Outside any editor the value is returned unchanged. */
 float scaleForEditorSize (const juce::Component& c, float designValue, bool horizontal);
 
-/** The font height of c from its "cat" (size class, default 2) and "fontScale" (default 1)
-    properties: 55, 40, 33, 33, 25 for classes 0 to 4, 36 for any other, scaled to the editor. */
+/** The font height of c from its StyleIDs::fontCategory (size class, default
+    FontCategory::standard) and StyleIDs::fontScale (default 1) properties: 55, 40, 33, 33, 25
+    for classes 0 to 4, 36 for any other, scaled to the editor. */
 float getScaledFontHeight (const juce::Component& c);
 
 /** The design popup-menu item height 46, scaled by the editor's diagonal; 46 outside any editor. */

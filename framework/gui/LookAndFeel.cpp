@@ -6,6 +6,7 @@
 #include "framework/gui/EmbeddedFont.h"
 #include "framework/gui/PluginHeaderComponent.h"
 #include "framework/gui/PresetsBar.h"
+#include "framework/gui/StyleIDs.h"
 #include "framework/gui/TooltipDisplayComponent.h"
 
 #include <cmath>
@@ -14,6 +15,18 @@ namespace vk::pluginCore
 {
 namespace
 {
+/** The framework look's own colours, each named for its role: the colour table in the
+    constructor hands most of them to their colour ids; the alert box's signs take theirs here. */
+namespace Palette
+{
+const juce::Colour panel { 0xff111111 };              ///< the change-log overlay's panel and the presets bar
+const juce::Colour textViewBackground { 0xff0c0c0c }; ///< behind the change log's text
+const juce::Colour text { 0xffeeeeee };               ///< the change log's text
+const juce::Colour noButtonBackground { 0x00000000 }; ///< drawable buttons paint no background of their own
+const juce::Colour warningSign { 0xffff2a00 };        ///< JUCE's warning red, at full strength now that no text lies under it
+const juce::Colour infoSign { 0xff00b0b9 };           ///< the information and question signs
+} // namespace Palette
+
 bool isVerticalSliderStyle (juce::Slider::SliderStyle style)
 {
     return style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
@@ -54,12 +67,12 @@ LookAndFeel::LookAndFeel()
       labelFont (regularFont),
       boldLabelFont (semiBoldFont)
 {
-    setColour (ChangeLogColourIds::panelColourId, juce::Colour (0xff111111));
-    setColour (ChangeLogColourIds::textBackgroundColourId, juce::Colour (0xff0c0c0c));
-    setColour (ChangeLogColourIds::textColourId, juce::Colour (0xffeeeeee));
-    setColour (juce::DrawableButton::backgroundColourId, juce::Colour (0x00000000));
-    setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0x00000000));
-    setColour (PresetsBar::backgroundColourId, juce::Colour (0xff111111));
+    setColour (ChangeLogColourIds::panelColourId, Palette::panel);
+    setColour (ChangeLogColourIds::textBackgroundColourId, Palette::textViewBackground);
+    setColour (ChangeLogColourIds::textColourId, Palette::text);
+    setColour (juce::DrawableButton::backgroundColourId, Palette::noButtonBackground);
+    setColour (juce::DrawableButton::backgroundOnColourId, Palette::noButtonBackground);
+    setColour (PresetsBar::backgroundColourId, Palette::panel);
 }
 
 LookAndFeel::~LookAndFeel() = default;
@@ -132,7 +145,7 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
         g.fillRoundedRectangle (clip, 0.25f * clip.getHeight());
     }
 
-    const bool noIcon = displayComponent != nullptr && (bool) displayComponent->getProperties()["noFolderIcon"];
+    const bool noIcon = displayComponent != nullptr && (bool) displayComponent->getProperties()[StyleIDs::noFolderIcon];
     auto textX = juce::roundToInt (0.5f * (float) height);
 
     if (! noIcon && icon != nullptr)
@@ -224,15 +237,15 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto& props = label.getProperties();
-    const auto base = (bool) props["bold"] ? boldLabelFont : labelFont;
+    const auto base = (bool) props[StyleIDs::bold] ? boldLabelFont : labelFont;
     const auto height = (float) label.getHeight();
 
-    if (const double fontScale = props.getWithDefault ("fontScale", 0.0); fontScale > 0.0)
+    if (const double fontScale = props.getWithDefault (StyleIDs::fontScale, 0.0); fontScale > 0.0)
         return base.withHeight (height * (float) fontScale);
 
     if (auto* slider = label.findParentComponentOfClass<juce::Slider>())
     {
-        const auto size = (bool) props["vertical"] ? (float) label.getWidth() : height;
+        const auto size = (bool) props[StyleIDs::vertical] ? (float) label.getWidth() : height;
         return base.withHeight (size * (isVerticalSliderStyle (slider->getSliderStyle()) ? 0.6f : 0.9f));
     }
 
@@ -280,13 +293,13 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, con
         {
             icon.addTriangle (area.getCentreX(), area.getY(), area.getRight(), area.getBottom(), area.getX(), area.getBottom());
             icon = icon.createPathWithRoundedCorners (side * 0.08f);
-            colour = juce::Colour (0xffff2a00); // JUCE's warning red, at full strength now that no text lies under it
+            colour = Palette::warningSign;
             character = '!';
         }
         else
         {
             icon.addEllipse (area);
-            colour = juce::Colour (0xff00b0b9);
+            colour = Palette::infoSign;
             character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
         }
 
