@@ -2,6 +2,7 @@
 
 #include "editor/look/PluginLookAndFeel.h"
 #include "editor/view/FrequencyLabels.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/DesignScale.h"
 
 namespace vk::nure
@@ -36,6 +37,7 @@ void FreqScaleComponent::handleAsyncUpdate()
 
 void FreqScaleComponent::updateTicks()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     ticks = computeRulerTicks (frequencyScale.getMinFrequency(), frequencyScale.getMaxFrequency());
 }
 
