@@ -9,7 +9,8 @@
     thread"), made checkable.
 
     In the checking builds (the sanitizer builds of the test command define
-    NURE_CHECK_THREAD_RULES=1) a broken rule prints the rule, the function and its
+    NURE_CHECK_THREAD_RULES=1 for our own code: the CMake target nure_thread_rules,
+    cmake/ThreadRules.cmake) a broken rule prints the rule, the function and its
     place and aborts; everywhere else the checks compile to nothing, so the plug-in
     pays nothing for them (release builds also define NDEBUG, so jassert cannot do
     this job).
