@@ -71,13 +71,13 @@ PresetsManager::~PresetsManager()
 
 void PresetsManager::addListener (Listener* listener)
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     listeners.add (listener);
 }
 
 void PresetsManager::removeListener (Listener* listener)
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     listeners.remove (listener);
 }
 

@@ -24,7 +24,8 @@ class PluginProcessor;
     Threads: everything runs on the message thread, except setDirty and isDirty, which any
     thread may call (the audio thread marks the preset dirty on automation), and what the
     processor does with it on the threads a host constructs, restores and destroys it on (see
-    PluginProcessor): construction, destruction and the current preset file. Listeners are
+    PluginProcessor): construction, destruction, the processor's own listener and the current
+    preset file. Listeners are
     always called on the message thread: a change of the mark made on another thread is
     picked up by a message-thread timer and reported shortly afterwards.
 */
@@ -51,7 +52,8 @@ public:
         without a result. */
     ~PresetsManager();
 
-    /** Message thread. JUCE listener-list semantics. */
+    /** Message thread, or with the processor (its state notifier listens from initialise to
+        destruction, see PluginProcessor). JUCE listener-list semantics. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
