@@ -3,6 +3,7 @@
 #include "editor/look/PluginLookAndFeel.h"
 #include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/DesignScale.h"
 #include "processor/Params.h"
 
@@ -93,6 +94,7 @@ void AudioPluginAudioProcessorEditor::valueChanged (juce::Value& value)
 
 void AudioPluginAudioProcessorEditor::storeViewBounds()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto s = toViewBoundsString (getWidth(), getHeight());
     (isCleanViewMode() ? cleanBoundsValue : normalBoundsValue) = s;
     globalSettings.getTree().setProperty (pluginCore::GlobalSettingsIDs::latestCleanViewBounds, cleanBoundsValue.toString(), nullptr);

@@ -22,7 +22,7 @@ SpectrogramImageBuilder::SpectrogramImageBuilder (FFTProcessor& processorToUse)
       colourMap (std::make_shared<ColourMap> (0)),
       clock (&systemClock)
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     addListener (this);
 }
 

@@ -57,7 +57,8 @@ public:
         scale (juce::Time::getMillisecondCounterHiRes unless replaced). */
     using Clock = double (*)() noexcept;
 
-    /** Message thread. The thread is created, not started. */
+    /** Any thread but the audio thread (the processor's, which hosts create on a thread of
+        their own). The thread is created, not started. */
     explicit SpectrogramImageBuilder (FFTProcessor& processorToUse);
 
     /** Stops the thread (1000 ms time-out). */

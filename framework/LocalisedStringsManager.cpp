@@ -1,6 +1,7 @@
 #include "framework/LocalisedStringsManager.h"
 
 #include "framework/LocalisedStringsFrameworkTexts.h"
+#include "framework/ThreadRules.h"
 #include "framework/platform/PlatformLanguage.h"
 
 #include <memory>
@@ -47,6 +48,7 @@ bool LocalisedStringsManager::selectSystemLanguage()
 
 bool LocalisedStringsManager::setLanguage (const juce::String& languageCode)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     auto text = LocalisedStringsFrameworkTexts::getText (languageCode);
     const bool isBuiltIn = text.isNotEmpty();
 

@@ -13,7 +13,8 @@ namespace vk::pluginCore
     ascending type-name order. target's own type is never changed. target shares its data
     with the caller's tree, so the caller's tree is the one changed.
 
-    Message thread (it sends value-tree change messages).
+    It sends value-tree change messages on the calling thread: the message thread, or the
+    host's thread of a state restore (see PluginProcessor::setStateFromXml).
 */
 void mergeValueTrees (const juce::ValueTree& source, juce::ValueTree target, juce::UndoManager* undoManager);
 } // namespace vk::pluginCore

@@ -3,6 +3,7 @@
 #include "framework/GlobalSettingsFile.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/SharedInstanceHolder.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::pluginCore
 {
@@ -54,6 +55,7 @@ PluginGlobalSettings::InnerData::InnerData()
 
 PluginGlobalSettings::InnerData::~InnerData()
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     const juce::ScopedLock scopedLock (propertiesFile.getLock());
     auto& properties = propertiesFile.getAllProperties();
 
@@ -109,6 +111,7 @@ PluginGlobalSettings::PluginGlobalSettings()
 
 juce::ValueTree& PluginGlobalSettings::getTree() const noexcept
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     return data->tree;
 }
 } // namespace vk::pluginCore

@@ -50,7 +50,9 @@ public:
         Any thread may construct a handle, but the file is read on that thread. */
     PluginGlobalSettings();
 
-    /** The shared settings tree. It has no lock: read and write it on the message thread only. */
+    /** The shared settings tree. It has no lock: read and write it on the message thread only
+        (a processor also reads it in initialise, on the thread that constructs it), never on
+        the audio thread. */
     juce::ValueTree& getTree() const noexcept;
 
 private:

@@ -40,6 +40,7 @@ const juce::String PluginProcessor::getName() const
 
 void PluginProcessor::initialise()
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             apvts.addParameterListener (withId->paramID, this);
@@ -182,6 +183,7 @@ int storedOrDefaultSize (const juce::ValueTree& settings, const juce::Identifier
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // The window fills in its view state and size as it opens: nothing the user changed.
     const StateChangeNotifier::ScopedHostChange opening (stateChangeNotifier);
     auto* editor = createPluginEditor();
@@ -194,17 +196,20 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
 
 int PluginProcessor::getEditorWidth() const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     return editorWidth > 0 ? editorWidth : storedOrDefaultSize (globalSettings.getTree(), GlobalSettingsIDs::defaultWidth, 1050);
 }
 
 int PluginProcessor::getEditorHeight() const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     return editorHeight > 0 ? editorHeight : storedOrDefaultSize (globalSettings.getTree(), GlobalSettingsIDs::defaultHeight, 900);
 }
 
 std::unique_ptr<juce::ParameterAttachment> PluginProcessor::createParameterAttachment (const juce::String& parameterID,
                                                                                        std::function<void (float)> onChange)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     auto* parameter = apvts.getParameter (parameterID);
     if (parameter == nullptr)
         return nullptr;

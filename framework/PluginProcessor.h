@@ -25,9 +25,14 @@ class PluginEditor;
     that turns any parameter change into the current preset's dirty mark. The
     plug-in implements the pure hooks (prepareProcessing, processAudioBlock, ...).
 
-    Threads: construction, initialise, createEditor, state calls and destruction
-    run on the message thread; processBlock and processBlockBypassed on the
-    host's audio thread; prepareToPlay while no audio callback runs.
+    Threads: hosts construct the processor, call initialise, save and restore its
+    state and destroy it on a thread of their own, which need not be the message
+    thread: on Linux, JUCE's VST3 and LV2 wrappers run the plug-in's message thread on
+    a thread of JUCE's until a window opens, and LV2 hosts may call the state from any
+    thread but the audio thread (see setStateInformation). createEditor runs on the
+    message thread (or a thread that holds it still, see ThreadRules.h);
+    processBlock and processBlockBypassed on the host's audio thread; prepareToPlay
+    while no audio callback runs.
 */
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener
@@ -69,9 +74,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    /** Message thread, once, right after construction: listens to every parameter (for the
-        preset's dirty mark) and starts telling the host about the user's changes
-        (stateChangeNotifier). An override calls the base first. */
+    /** Once, right after construction, on the thread that constructed the processor: listens
+        to every parameter (for the preset's dirty mark) and starts telling the host about the
+        user's changes (stateChangeNotifier). An override calls the base first. */
     virtual void initialise();
 
     /** Message thread: the plug-in creates its window; ownership passes to the caller. */
@@ -96,17 +101,18 @@ public:
     virtual bool isBeta() { return false; }
     virtual int getBetaNumber() { return 0; }
 
-    /** Message thread: the state element (tag getXmlTagName, "version", "PARAMS", "Data"
+    /** Any thread but the audio thread (the host's state calls, presets on the message
+        thread): the state element (tag getXmlTagName, "version", "PARAMS", "Data"
         when not empty; with includeEditorSizeAndSettings also the editor size and "Settings").
         Presets pass false. */
     virtual std::unique_ptr<juce::XmlElement> createStateXml (bool includeEditorSizeAndSettings);
 
-    /** Message thread: applies such an element; locked parameters keep their values. An
-        element that canApplyStateXml refuses changes nothing. With false (presets) the editor
-        size and "Settings" are ignored. */
+    /** Any thread but the audio thread, as createStateXml: applies such an element; locked
+        parameters keep their values. An element that canApplyStateXml refuses changes
+        nothing. With false (presets) the editor size and "Settings" are ignored. */
     virtual void setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings);
 
-    /** Hooks run by setStateFromXml with the loaded tree before it is merged (message thread). */
+    /** Hooks run by setStateFromXml with the loaded tree before it is merged (on its thread). */
     virtual void dataTreeLoaded (juce::ValueTree) {}
     virtual void settingsTreeLoaded (juce::ValueTree) {}
 
@@ -131,10 +137,11 @@ public:
     int getEditorWidth() const;
     int getEditorHeight() const;
 
-    /** Message thread: binds a callback to one parameter. The callback runs on the
-        message thread with the value in the parameter's own range, once at once,
-        then after each change (changes from other threads are delivered
-        asynchronously, latest value only). Null when no parameter has the ID. */
+    /** Message thread, or the thread that constructs the processor: binds a callback to
+        one parameter. The callback runs on the message thread with the value in the
+        parameter's own range, once at once (soon, when made on another thread), then
+        after each change (changes from other threads are delivered asynchronously,
+        latest value only). Null when no parameter has the ID. */
     std::unique_ptr<juce::ParameterAttachment> createParameterAttachment (const juce::String& parameterID,
                                                                           std::function<void (float)> onChange);
 

@@ -5,6 +5,7 @@
 #include "framework/PluginProcessor.h"
 #include "framework/PresetLocation.h"
 #include "framework/SafeXmlReading.h"
+#include "framework/ThreadRules.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -99,6 +100,7 @@ int readEditorSize (const juce::XmlElement& xml, const char* attribute)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml (bool includeEditorSizeAndSettings)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     auto xml = std::make_unique<juce::XmlElement> (getXmlTagName());
     xml->setAttribute ("version", getVersionString (false));
 
@@ -152,6 +154,7 @@ bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml) const
 
 void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     if (! canApplyStateXml (xml))
         return;
 

@@ -11,7 +11,8 @@ class PresetsManager;
 /** A preset file named relative to one of the three preset folders, so that a host state
     still finds it when the folders move (another user, another machine).
 
-    Message thread only.
+    Used by the host's state calls: any thread but the audio thread (see
+    PluginProcessor::setStateInformation).
 */
 struct PresetLocation
 {

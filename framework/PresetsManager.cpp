@@ -8,6 +8,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/FileChooserLaunch.h"
 #include "framework/platform/PlatformLinks.h"
 
@@ -70,11 +71,13 @@ PresetsManager::~PresetsManager()
 
 void PresetsManager::addListener (Listener* listener)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     listeners.add (listener);
 }
 
 void PresetsManager::removeListener (Listener* listener)
 {
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     listeners.remove (listener);
 }
 
@@ -94,6 +97,7 @@ void PresetsManager::setDirty (bool isDirty) noexcept
 
 void PresetsManager::dispatchPendingDirtyChange()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (dirtyChangePending.exchange (false))
         reportDirtyIfChanged();
 }
@@ -118,12 +122,14 @@ std::array<juce::File, 3> PresetsManager::getPresetRoots() const
 
 bool PresetsManager::isCurrentPresetAUserPreset() const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto userFolder = toFolder (folders.userPresetsFolder);
     return userFolder != juce::File() && currentPreset.existsAsFile() && currentPreset.isAChildOf (userFolder);
 }
 
 bool PresetsManager::loadPreset (const juce::File& presetFile)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     auto xml = parseXmlFileSafely (presetFile);
 
     // Another plug-in's file (or a damaged one) is refused as a whole: making it the current
@@ -144,6 +150,7 @@ bool PresetsManager::loadPreset (const juce::File& presetFile)
 
 bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadAfterwards)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (presetFile == juce::File() || presetFile.isDirectory())
         return false;
 
@@ -167,6 +174,7 @@ bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadA
 
 bool PresetsManager::savePreset()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (! currentPreset.existsAsFile())
         return false;
 
@@ -175,6 +183,7 @@ bool PresetsManager::savePreset()
 
 void PresetsManager::savePresetAs (SaveAsCallback onSaved)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto userFolder = toFolder (folders.userPresetsFolder);
     const auto startFolder = currentFolder.isDirectory() ? currentFolder : userFolder;
 
@@ -209,6 +218,7 @@ juce::File PresetsManager::getFileToWriteFor (const juce::File& chosenFile) cons
 
 void PresetsManager::saveChosenPresetFile (const juce::File& chosenFile, SaveAsCallback onSaved)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (chosenFile == juce::File())
         return; // cancelled
 
@@ -275,6 +285,7 @@ bool PresetsManager::isPresetFile (const juce::File& file) const
 
 bool PresetsManager::folderContainsPresets (const juce::File& folder) const
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     return folderContainsFiles (folder, juce::File::findFiles, true, "*" + folders.presetExtension);
 }
 

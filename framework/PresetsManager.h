@@ -22,7 +22,10 @@ class PluginProcessor;
     UTF-8 XML in JUCE's default text format.
 
     Threads: everything runs on the message thread, except setDirty and isDirty, which any
-    thread may call (the audio thread marks the preset dirty on automation). Listeners are
+    thread may call (the audio thread marks the preset dirty on automation), and what the
+    processor does with it on the threads a host constructs, restores and destroys it on (see
+    PluginProcessor): construction, destruction, the processor's own listener and the current
+    preset file. Listeners are
     always called on the message thread: a change of the mark made on another thread is
     picked up by a message-thread timer and reported shortly afterwards.
 */
@@ -41,14 +44,16 @@ public:
         virtual void presetSaved (const juce::File&) {}
     };
 
-    /** Message thread. Creates the three preset folders when they are missing (failures are
-        ignored; an empty folder path creates nothing). */
+    /** With the processor (any thread but the audio thread). Creates the three preset folders
+        when they are missing (failures are ignored; an empty folder path creates nothing). */
     PresetsManager (PluginProcessor& processor, PresetsFolders folders);
 
-    /** Message thread. A pending save dialog is closed without a result. */
+    /** With the processor (any thread but the audio thread). A pending save dialog is closed
+        without a result. */
     ~PresetsManager();
 
-    /** Message thread. JUCE listener-list semantics. */
+    /** Message thread, or with the processor (its state notifier listens from initialise to
+        destruction, see PluginProcessor). JUCE listener-list semantics. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
@@ -60,7 +65,7 @@ public:
     /** Any thread. */
     bool isDirty() const noexcept { return dirty.load(); }
 
-    /** Message thread. */
+    /** Message thread, or the host's thread of a state call (PluginProcessor). */
     juce::File getCurrentPresetFile() const { return currentPreset; }
     void setCurrentPresetFile (const juce::File& file) { currentPreset = file; }
 

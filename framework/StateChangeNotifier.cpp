@@ -8,7 +8,7 @@ StateChangeNotifier::StateChangeNotifier (juce::AudioProcessor& p) : processor (
 
 StateChangeNotifier::~StateChangeNotifier()
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     cancelPendingUpdate();
     stopTimer();
 
@@ -26,7 +26,7 @@ StateChangeNotifier::~StateChangeNotifier()
 void StateChangeNotifier::startListening (juce::ValueTree settings, juce::ValueTree data, PresetsManager& presets,
                                           std::function<juce::String()> describeSavedState)
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     jassert (! listening);
 
     describe = std::move (describeSavedState);

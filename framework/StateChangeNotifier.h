@@ -32,8 +32,10 @@ namespace vk::pluginCore
     What happens while a ScopedHostChange exists is not: the host restoring a state, or the
     window being built and set up when the host opens it.
 
-    Threads: construction, startListening and destruction on the message thread; the rest as
-    stated. Notices are sent on the message thread.
+    Threads: construction, startListening and destruction with the processor, on the threads
+    a host builds (initialise) and destroys it on, which need not be the message thread (see
+    PluginProcessor), never the audio thread; the rest as stated. Notices are sent on the
+    message thread.
 */
 class StateChangeNotifier : private juce::AudioProcessorParameter::Listener,
                             private juce::ValueTree::Listener,
@@ -48,10 +50,10 @@ public:
     explicit StateChangeNotifier (juce::AudioProcessor& processor);
     ~StateChangeNotifier() override;
 
-    /** Message thread, once the processor is complete: listens from now on to every parameter,
-        to both trees and to the presets manager (which must outlive this). describeSavedState
-        gives, on any thread, the saved state apart from the parameters (equal texts for equal
-        states); what the host knows of it is taken now. */
+    /** Once the processor is complete, on the thread that built it: listens from now on to
+        every parameter, to both trees and to the presets manager (which must outlive this).
+        describeSavedState gives, on any thread, the saved state apart from the parameters
+        (equal texts for equal states); what the host knows of it is taken now. */
     void startListening (juce::ValueTree settings, juce::ValueTree data, PresetsManager& presets,
                          std::function<juce::String()> describeSavedState);
 

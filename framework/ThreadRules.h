@@ -9,16 +9,23 @@
     thread"), made checkable.
 
     In the checking builds (the sanitizer builds of the test command define
-    NURE_CHECK_THREAD_RULES=1) a broken rule prints the rule, the function and its
+    NURE_CHECK_THREAD_RULES=1 for our own code: the CMake target nure_thread_rules,
+    cmake/ThreadRules.cmake) a broken rule prints the rule, the function and its
     place and aborts; everywhere else the checks compile to nothing, so the plug-in
     pays nothing for them (release builds also define NDEBUG, so jassert cannot do
     this job).
 
     The audio thread is whichever thread is inside PluginProcessor::processBlock or
     processBlockBypassed (a thread-local mark set for the call); the message thread
-    is JUCE's. A test's main thread is the message thread, and while it runs a block
-    it is the audio thread as well: a message-thread-only call made from inside a
-    block is caught there too.
+    is JUCE's, or a thread that holds it still through JUCE's message manager lock, as
+    JUCE's own rule for windows has it (JUCE's VST3 wrapper on Linux opens and closes
+    the plug-in's windows from the host's thread that way). A test's main thread is
+    the message thread, and while it runs a block it is the audio thread as well: a
+    message-thread-only call made from inside a block is caught there too.
+
+    Hosts create, set up and delete the processor, and save and restore its state, on
+    a thread of their own that need not be the message thread (see PluginProcessor):
+    what runs there is only held to "never the audio thread".
 */
 namespace vk::pluginCore::threadRules
 {
@@ -29,11 +36,13 @@ inline thread_local bool standsInForMessageThread = false;
 /** Any thread: true while the calling thread runs an audio block. */
 inline bool isAudioThread() noexcept { return insideAudioCallback; }
 
-/** Any thread: true on JUCE's message thread (or a thread standing in for it) outside an
-    audio block. */
+/** Any thread: true on JUCE's message thread, on a thread that holds it still (its lock) or
+    on a thread standing in for it, outside an audio block. */
 inline bool isMessageThreadOutsideAudio() noexcept
 {
-    return (standsInForMessageThread || juce::MessageManager::existsAndIsCurrentThread()) && ! insideAudioCallback;
+    return (standsInForMessageThread || juce::MessageManager::existsAndIsCurrentThread()
+            || juce::MessageManager::existsAndIsLockedByCurrentThread())
+           && ! insideAudioCallback;
 }
 
 [[noreturn]] inline void fail (const char* rule, const char* function, const char* file, int line) noexcept

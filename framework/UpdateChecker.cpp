@@ -1,5 +1,6 @@
 #include "framework/UpdateChecker.h"
 
+#include "framework/ThreadRules.h"
 #include "framework/VersionInfoResponse.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -131,11 +132,13 @@ UpdateChecker::UpdateChecker (ProductInfo info)
       productInfo (std::move (info)),
       currentVersion (Version::fromString (productInfo.versionString))
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     juce::Thread::addListener (&exitWatcher);
 }
 
 UpdateChecker::~UpdateChecker()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // Asking the thread to exit cancels a pending request (see ExitWatcher),
     // so this returns as soon as the request has been torn down.
     stopThread (destructorTimeoutMs);
@@ -147,11 +150,13 @@ UpdateChecker::~UpdateChecker()
 
 void UpdateChecker::addListener (Listener* listener)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     listeners.add (listener);
 }
 
 void UpdateChecker::removeListener (Listener* listener)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     listeners.remove (listener);
 }
 
@@ -212,6 +217,7 @@ void UpdateChecker::run()
 
 void UpdateChecker::handleAsyncUpdate()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     bool wasChangeLog, isNewer;
     juce::int64 date;
     juce::String text;

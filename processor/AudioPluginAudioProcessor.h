@@ -21,7 +21,8 @@ namespace vk::nure
     It is allocated with 128-byte alignment (the alignment is part of the type,
     so the wrapper's plain delete releases what the factory allocated).
 
-    Threads: construction, initialise and the parameter callbacks on the message
+    Threads: construction, initialise and state calls on whichever thread the host
+    uses for them (see PluginProcessor); the parameter callbacks on the message
     thread; processAudioBlock on the host's audio thread; prepareProcessing
     while no audio callback runs.
 */
@@ -93,11 +94,11 @@ public:
     const ParameterSet parameterSet { apvts };
 
     /** The editor's view state, on the "UIVIEW" child of the "Settings" tree (added by the
-        base's initSettings). Message thread. */
+        base's initSettings). Message thread, once the processor is made. */
     data::UIView uiView { settingsTree.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr), &undoManager };
 
-    /** Message thread, during a state restore: a loaded "Settings" tree without a view state
-        keeps one, so the merge never detaches uiView from the tree the host saves. */
+    /** During a state restore (on the host's thread for it): a loaded "Settings" tree without
+        a view state keeps one, so the merge never detaches uiView from the tree the host saves. */
     void settingsTreeLoaded (juce::ValueTree loadedSettings) override
     {
         loadedSettings.getOrCreateChildWithName (data::UIViewIDs::uiView, nullptr);

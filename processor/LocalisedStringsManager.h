@@ -8,7 +8,7 @@ namespace vk::nure
     French, Spanish, Portuguese and Italian). Its constructor selects the system language
     again, so that the plug-in's texts are merged over the framework's.
 
-    Message thread only.
+    Threads as the framework's manager.
 */
 class LocalisedStringsManager : public pluginCore::LocalisedStringsManager
 {

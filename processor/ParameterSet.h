@@ -16,9 +16,10 @@ namespace vk::nure
 */
 struct ParameterSet
 {
-    /** Message thread, while the processor is built. The tree must hold the thirteen
-        parameters of the layout, each of its type: a tree without one of them is a
-        programming error, which throws std::logic_error naming the parameter. */
+    /** While the processor is built (on whichever thread the host builds it, see
+        PluginProcessor). The tree must hold the thirteen parameters of the layout, each of
+        its type: a tree without one of them is a programming error, which throws
+        std::logic_error naming the parameter. */
     explicit ParameterSet (juce::AudioProcessorValueTreeState& tree);
 
     juce::AudioParameterChoice& mode;

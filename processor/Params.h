@@ -26,7 +26,7 @@ inline const juce::ParameterID ruler { "ruler", 2 };
 
 namespace Params
 {
-/** The thirteen parameters in host order. Message thread, once per processor. */
+/** The thirteen parameters in host order. Once per processor, on the thread that constructs it. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** Whole decibels with the label " dB"; typed positive numbers are taken as attenuation. */

@@ -15,7 +15,8 @@ namespace vk::nure
     Folders that are "created when missing" are created with their parents; failures (no
     right to write the all-users folder) are ignored.
 
-    Message thread (they touch the disk).
+    Any thread but the audio thread (they touch the disk): the processor's constructor uses
+    them, on whichever thread the host constructs it.
 */
 struct PresetsFolderSetup
 {

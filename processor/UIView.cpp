@@ -7,7 +7,7 @@ namespace vk::nure::data
 UIView::UIView (juce::ValueTree tree, juce::UndoManager*)
     : state (std::move (tree))
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     state.addListener (this);
     cleanViewMode.referTo (state, UIViewIDs::cleanViewMode, nullptr, false);
     cleanBounds.referTo (state, UIViewIDs::cleanBounds, nullptr, juce::String());
@@ -21,7 +21,7 @@ UIView::~UIView()
 
 void addDefaultUIView (juce::ValueTree& settings, juce::UndoManager*)
 {
-    NURE_ASSERT_MESSAGE_THREAD();
+    NURE_ASSERT_NOT_AUDIO_THREAD();
     settings.appendChild (juce::ValueTree (UIViewIDs::uiView), nullptr);
 }
 } // namespace vk::nure::data

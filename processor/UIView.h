@@ -17,7 +17,9 @@ inline const juce::Identifier normalBounds { "NORMAL_BOUNDS" };
     the "UIVIEW" child of the processor's "Settings" tree: the host saves it with the
     plug-in's state, presets do not carry it. Absent properties read as false, "" and "".
 
-    Message thread only (the editor reads and writes it; state restores update it).
+    Message thread only (the editor reads and writes it), except that it is made with the
+    processor and state restores update it, both on whichever thread the host uses for them
+    (see PluginProcessor).
 */
 class UIView : public juce::ValueTree::Listener
 {
@@ -36,7 +38,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UIView)
 };
 
-/** Message thread: appends a new, empty "UIVIEW" tree as the last child of settings (no undo
-    manager). The processor hands this to its base to build the default "Settings" tree. */
+/** Any thread but the audio thread (the processor's construction): appends a new, empty
+    "UIVIEW" tree as the last child of settings (no undo manager). The processor hands this to
+    its base to build the default "Settings" tree. */
 void addDefaultUIView (juce::ValueTree& settings, juce::UndoManager* undoManager);
 } // namespace vk::nure::data

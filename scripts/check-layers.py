@@ -73,7 +73,7 @@ def rules(root):
     table["tests/host/"] = ["tests/host/", "tests/support/", "engine/FrequencyScale.h"]
     table["tests/standalone/"] = ["framework/", "standalone/", "tests/standalone/", "tests/support/"]
     # The whole program under load, in one process: the processor, its window and the host helpers.
-    table["tests/stress/"] = product + ["tests/stress/", "tests/editor/", "tests/host/", "tests/support/"]
+    table["tests/concurrency/"] = product + ["tests/concurrency/", "tests/editor/", "tests/host/", "tests/support/"]
     return table
 
 

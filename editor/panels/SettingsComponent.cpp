@@ -5,6 +5,7 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
 #include "framework/NumberText.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/ComponentIgnoringRightButton.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/StyleIDs.h"
@@ -347,6 +348,7 @@ void SettingsComponent::colourMapChanged (float newValue)
 
 void SettingsComponent::writePreferredMap()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // Every change of the box's selection counts, whatever caused it. Kept as text, like
     // every value of the per-user settings (map index + 1; 0 when nothing is selected).
     globalSettings.getTree().setProperty (vk::pluginCore::GlobalSettingsIDs::preferedMap,
@@ -415,6 +417,7 @@ void SettingsComponent::addPresetFolderToMenu (juce::PopupMenu& menu, const juce
 
 void SettingsComponent::handlePresetsMenuResult (int itemId)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // Whatever the result: the button's pressed look goes.
     menuButton.repaint();
 

@@ -2,6 +2,7 @@
 
 #include "editor/look/PluginLookAndFeel.h"
 #include "editor/view/FrequencyLabels.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/StyleIDs.h"
 
@@ -37,6 +38,7 @@ void FreqScaleComponent::handleAsyncUpdate()
 
 void FreqScaleComponent::updateTicks()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     ticks = computeRulerTicks (frequencyScale.getMinFrequency(), frequencyScale.getMaxFrequency());
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/view/FrequencyLabels.h"
 #include "engine/EngineSettings.h"
+#include "framework/ThreadRules.h"
 #include "processor/Params.h"
 
 namespace vk::nure
@@ -43,11 +44,13 @@ SpectrogramComponent::~SpectrogramComponent()
 
 void SpectrogramComponent::stopImageThread()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     imageBuilder.stopThread (1000);
 }
 
 void SpectrogramComponent::showingChanged (bool isShowing)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (isShowing)
     {
         updateDisplayRefreshRate();
@@ -99,6 +102,7 @@ void SpectrogramComponent::updateDisplayRefreshRate()
 
 void SpectrogramComponent::refresh (double timeSeconds)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // Pictures come out up to every 8 ms, and JUCE calls this at the display's rate, or at
     // 100 Hz where the display does not say: a screen shows no more than one picture per
     // frame, and in Scroll mode every repaint copies the whole picture. So at most one repaint
@@ -153,6 +157,7 @@ void SpectrogramComponent::refresh (double timeSeconds)
 
 void SpectrogramComponent::setHiDPI (bool shouldBeOn)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (shouldBeOn == hiDPI)
         return;
 
@@ -173,6 +178,7 @@ EngineSettings SpectrogramComponent::getEngineSettings() const
 
 void SpectrogramComponent::updateAnalysisRate()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (modeParam == nullptr || fftSizeParam == nullptr)
         return;
 
@@ -185,6 +191,7 @@ void SpectrogramComponent::updateAnalysisRate()
 
 void SpectrogramComponent::requestImageSize()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (hopSize <= 0 || samplesPerColumn <= 0 || getWidth() <= 0 || getHeight() <= 0)
         return;
 

@@ -2,6 +2,7 @@
 
 #include "editor/view/PngFileWriter.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/FileChooserLaunch.h"
 #include "framework/gui/StyleIDs.h"
@@ -238,6 +239,7 @@ void SpectrogramContainer::exportAsImage()
 
 void SpectrogramContainer::exportToFile (juce::File chosen)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (chosen != juce::File() && ! chosen.hasFileExtension ("png"))
         chosen = chosen.withFileExtension (".png");
 

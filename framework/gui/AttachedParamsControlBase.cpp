@@ -1,6 +1,7 @@
 #include "framework/gui/AttachedParamsControlBase.h"
 
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::pluginCore
 {
@@ -10,6 +11,7 @@ AttachedParamsControlBase::AttachedParamsControlBase (juce::AudioProcessorValueT
       parameterIDs (ids),
       slots (std::make_unique<Slot[]> ((size_t) ids.size()))
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     for (auto& id : parameterIDs)
         tree.addParameterListener (id, &treeListener);
 
@@ -87,6 +89,7 @@ void AttachedParamsControlBase::applyPendingValues()
 bool AttachedParamsControlBase::setParameterValue (const juce::String& parameterID, float newValue,
                                                    bool asCompleteGesture)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     auto* parameter = tree.getParameter (parameterID);
     if (parameter == nullptr)
         return false;

@@ -1,5 +1,7 @@
 #include "framework/gui/ComboBoxAttachment.h"
 
+#include "framework/ThreadRules.h"
+
 namespace vk::pluginCore
 {
 ComboBoxAttachment::ComboBoxAttachment (juce::RangedAudioParameter& parameter, juce::ComboBox& box,
@@ -10,6 +12,7 @@ ComboBoxAttachment::ComboBoxAttachment (juce::RangedAudioParameter& parameter, j
           parameter, [this] (float v) { showParameterValue (v); }, nullptr),
       choiceIndices (std::move (choiceIndexOfItem))
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     ignoreCallbacks = false;
     attachment.sendInitialUpdate();
     comboBox.addListener (this);

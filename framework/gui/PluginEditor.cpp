@@ -2,6 +2,7 @@
 
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/LookAndFeel.h"
 #include "framework/gui/PluginSliderControl.h"
 #include "framework/gui/PluginToggleControl.h"
@@ -28,6 +29,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       defaultLookAndFeel (getDefaultLookAndFeel()),
       processor (p)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     moveDetector = std::make_unique<PluginMoveDetector> (*this);
     moveDetector->addListener (this);
 
@@ -79,6 +81,7 @@ PluginEditor::~PluginEditor()
 
 void PluginEditor::initialiseEditor()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     updateChecker->updateURL = juce::URL (processor.getReleaseNotesURL());
 
     if (checkForUpdates && juce::Time::currentTimeMillis() >= lastVersionCheck + oneDayMs)
@@ -228,6 +231,7 @@ std::optional<juce::Rectangle<int>> PluginEditor::getUnclippedAreaOfWindow() con
 
 void PluginEditor::storeSizeIfShown()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     // A plug-in wrapper whose host has not followed the editor yet holds a smaller window; the
     // size is stored once the window has grown to show it (see HostWindowWatcher and
     // WaitingSizeWatcher).
@@ -412,6 +416,7 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 
 void PluginEditor::versionInfoReceived (UpdateChecker* checker, bool newVersionAvailable, juce::int64 releaseDateMs)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto now = juce::Time::currentTimeMillis();
 
     if (newVersionAvailable && (now < releaseDateMs + oneDayMs || lastChangeLogTime + oneWeekMs < now))
@@ -426,11 +431,13 @@ void PluginEditor::versionInfoReceived (UpdateChecker* checker, bool newVersionA
 
 void PluginEditor::recordVersionCheck()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     globalSettings.getTree().setProperty (GlobalSettingsIDs::lastVersionCheck, juce::String (juce::Time::currentTimeMillis()), nullptr);
 }
 
 void PluginEditor::changeLogReceived (UpdateChecker*, const juce::String& changeLog)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (changeLog.isEmpty())
         return;
 

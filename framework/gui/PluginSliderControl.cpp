@@ -1,6 +1,7 @@
 #include "framework/gui/PluginSliderControl.h"
 
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 
 namespace vk::pluginCore
 {
@@ -233,6 +234,7 @@ void PluginSliderControl::colourChanged()
 
 void PluginSliderControl::labelTextChanged (juce::Label* label)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     if (! hasTwoValueStyle())
         return;
 

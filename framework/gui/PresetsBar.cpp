@@ -1,5 +1,6 @@
 #include "framework/gui/PresetsBar.h"
 
+#include "framework/ThreadRules.h"
 #include "framework/gui/DesignScale.h"
 #include "framework/gui/FrameworkIcons.h"
 #include "framework/gui/PresetsMenuBuilder.h"
@@ -170,6 +171,7 @@ void PresetsBar::presetDirtyChanged (bool)
 
 void PresetsBar::handleAsyncUpdate()
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     updatePresetName();
 }
 

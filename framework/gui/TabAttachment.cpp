@@ -1,5 +1,7 @@
 #include "framework/gui/TabAttachment.h"
 
+#include "framework/ThreadRules.h"
+
 namespace vk::pluginCore
 {
 TabAttachment::TabAttachment (juce::RangedAudioParameter& parameter, const std::vector<juce::Button*>& buttons,
@@ -7,6 +9,7 @@ TabAttachment::TabAttachment (juce::RangedAudioParameter& parameter, const std::
     : onParameterValue ([this] (float v) { showParameterValue (v); }),
       attachment (parameter, onParameterValue, undoManager)
 {
+    NURE_ASSERT_MESSAGE_THREAD();
     const auto groupId = getRadioGroupIdFor (parameter.paramID);
 
     for (auto* button : buttons)

@@ -1,6 +1,7 @@
 #include "framework/gui/TwoValueSliderAttachment.h"
 
 #include "framework/JuceCompat.h"
+#include "framework/ThreadRules.h"
 #include "framework/gui/AttachedParamsControlBase.h"
 
 namespace vk::pluginCore
@@ -164,6 +165,7 @@ TwoValueSliderAttachment::TwoValueSliderAttachment (juce::AudioProcessorValueTre
                                                     const juce::StringArray& parameterIDs, juce::Slider& slider)
     : pimpl (std::make_unique<Pimpl> (tree, parameterIDs, slider))
 {
+    NURE_ASSERT_MESSAGE_THREAD();
 }
 
 TwoValueSliderAttachment::~TwoValueSliderAttachment() = default;

@@ -112,4 +112,40 @@ TEST_F (ThreadRules, CallsFromInsideABlockBreakTheRules)
             std::string ("Thread rule broken: ") + c.message);
     }
 }
+
+TEST_F (ThreadRules, TheFrameworkCodeChecksItsCallers)
+{
+    // The rules are checked inside the framework's own library too, not only in code compiled
+    // with the test: a wrong call aborts naming the rule and the function.
+    struct Case
+    {
+        const char* name;
+        std::function<void (BlockRunningProcessor&)> call;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "a preset loaded from another thread",
+          [] (BlockRunningProcessor& p) { onAnotherThread ([&p] { p.presetsManager.loadPreset (juce::File()); }); },
+          "message thread only: loadPreset" },
+        { "a state applied inside an audio block",
+          [] (BlockRunningProcessor& p) {
+              p.inBlock = [&p] { p.setStateFromXml (juce::XmlElement ("state"), false); };
+              p.runBlock (false);
+          },
+          "never the audio thread: setStateFromXml" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_DEATH (
+            {
+                BlockRunningProcessor p;
+                p.prepareToPlay (48000.0, 64);
+                c.call (p);
+            },
+            std::string ("Thread rule broken: ") + c.message);
+    }
+}
 } // namespace vk::pluginCore::test
