@@ -4,9 +4,9 @@
 // in batches of 32, as "ana" makes them after a wake, so each lands in a queue
 // slot of its own (cold memory, as in the running plug-in); read the
 // us_per_frame counters (this thread's CPU time).
-#include "engine/FFTProcessor.h"
-#include "engine/FftwPlanCache.h"
-#include "engine/RealFft.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/analysis/FftwPlanCache.h"
+#include "engine/analysis/RealFft.h"
 
 #include "bench/BenchSignals.h"
 

@@ -5,7 +5,7 @@
 // faster transform wins its planning time back within a minute or so at the
 // fastest analysis (2400 transforms a second). Each plan is made after FFTW
 // forgets what it learnt, so every size pays its whole planning time.
-#include "engine/FftwPlanCache.h"
+#include "engine/analysis/FftwPlanCache.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>

@@ -2,8 +2,8 @@
 // implementation (instruction set) at a time, on data that stays in the caches:
 // the windowing, the bins of a frame (Classic and Enhanced) and the reassigned
 // placement of an Enhanced frame. Implementations the processor lacks are skipped.
-#include "engine/AnalysisKernels.h"
-#include "engine/ReassignedPlacement.h"
+#include "engine/analysis/AnalysisKernels.h"
+#include "engine/image/ReassignedPlacement.h"
 
 #include "bench/BenchSignals.h"
 

@@ -12,10 +12,10 @@
 //   (analysis, columns, one publication per 8 ms), with the memory one
 //   instance's engine holds at that size.
 #include "engine/EngineSettings.h"
-#include "engine/FFTProcessor.h"
-#include "engine/FftwPlanCache.h"
-#include "engine/RealFft.h"
-#include "engine/SpectrogramImageBuilder.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/analysis/FftwPlanCache.h"
+#include "engine/analysis/RealFft.h"
+#include "engine/image/SpectrogramImageBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/ThreadRules.h"
-#include "framework/gui/DesignScale.h"
+#include "framework/gui/look/DesignScale.h"
 #include "processor/Params.h"
 
 namespace vk::nure

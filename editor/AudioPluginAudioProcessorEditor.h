@@ -3,7 +3,7 @@
 #include "editor/MainComponent.h"
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "framework/PluginGlobalSettings.h"
-#include "framework/gui/PluginEditor.h"
+#include "framework/gui/editor/PluginEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

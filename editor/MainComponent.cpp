@@ -1,9 +1,9 @@
 #include "editor/MainComponent.h"
 
 #include "editor/look/Icons.h"
-#include "framework/gui/ComponentIgnoringRightButton.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/controls/ComponentIgnoringRightButton.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/StyleIDs.h"
 #include "processor/Params.h"
 
 namespace vk::nure

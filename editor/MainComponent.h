@@ -5,8 +5,8 @@
 #include "editor/panels/SideBarComponent.h"
 #include "editor/view/SpectrogramContainer.h"
 #include "framework/PluginGlobalSettings.h"
-#include "framework/gui/PluginEditor.h"
-#include "framework/gui/PluginToggleControl.h"
+#include "framework/gui/controls/PluginToggleControl.h"
+#include "framework/gui/editor/PluginEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

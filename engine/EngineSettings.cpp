@@ -1,9 +1,9 @@
 #include "engine/EngineSettings.h"
 
-#include "engine/ColourMap.h"
-#include "engine/ColourMapNames.h"
-#include "engine/FFTProcessor.h"
-#include "engine/SpectrogramImageBuilder.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/colour/ColourMap.h"
+#include "engine/colour/ColourMapNames.h"
+#include "engine/image/SpectrogramImageBuilder.h"
 #include "framework/ThreadRules.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/AnalysisRhythm.h"
+#include "engine/analysis/AnalysisRhythm.h"
 
 namespace vk::nure
 {

@@ -1,6 +1,6 @@
 #include "framework/PluginProcessor.h"
 
-#include "framework/gui/PluginEditor.h"
+#include "framework/gui/editor/PluginEditor.h"
 
 #include "framework/GlobalSettingsIDs.h"
 #include "framework/JuceCompat.h"

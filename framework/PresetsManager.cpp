@@ -9,7 +9,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
 #include "framework/ThreadRules.h"
-#include "framework/gui/FileChooserLaunch.h"
+#include "framework/gui/files/FileChooserLaunch.h"
 #include "framework/platform/PlatformLinks.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
-#include "engine/FFTProcessor.h"
-#include "engine/SpectrogramImageBuilder.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/image/SpectrogramImageBuilder.h"
 #include "framework/PluginProcessor.h"
 #include "processor/LocalisedStringsManager.h"
 #include "processor/ParameterSet.h"

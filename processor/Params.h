@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ColourMapNames.h"
+#include "engine/colour/ColourMapNames.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

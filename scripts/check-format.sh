@@ -11,7 +11,7 @@ clang_format=${CLANG_FORMAT:-clang-format-14}
 # Generated files, rewritten whole by their generator: formatting them by hand would be undone
 # on the next run. Paths relative to the repository root.
 excluded=(
-    engine/ColourMapTables.cpp # tools/colourmaps/generate_colourmaps.py
+    engine/colour/ColourMapTables.cpp # tools/colourmaps/generate_colourmaps.py
 )
 
 files=()

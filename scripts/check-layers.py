@@ -70,7 +70,7 @@ def rules(root):
     # The editor is tested as a host opens it: through the factory only the plug-in layer knows.
     table["tests/editor/"] += ["tests/framework/", "plugin/PluginEditorFactory.h"]
     # Host tests load the built bundles; they read pictures with the engine's frequency scale.
-    table["tests/host/"] = ["tests/host/", "tests/support/", "engine/FrequencyScale.h"]
+    table["tests/host/"] = ["tests/host/", "tests/support/", "engine/image/FrequencyScale.h"]
     table["tests/standalone/"] = ["framework/", "standalone/", "tests/standalone/", "tests/support/"]
     # The whole program under load, in one process: the processor, its window and the host helpers.
     table["tests/concurrency/"] = product + ["tests/concurrency/", "tests/editor/", "tests/host/", "tests/support/"]
@@ -140,22 +140,22 @@ def self_test():
         "engine/CMakeLists.txt": cmake,
         "framework/ThreadRules.h": "",
         "framework/PluginProcessor.h": "",
-        "framework/gui/PluginEditor.h": '#include "framework/PluginProcessor.h"\n',
-        "engine/FFTProcessor.h": '#include "framework/ThreadRules.h"\n#include <juce_dsp/juce_dsp.h>\n',
-        "processor/Params.h": '#include "engine/FFTProcessor.h"\n',
-        "editor/MainComponent.h": '#include "processor/Params.h"\n#include "framework/gui/PluginEditor.h"\n',
+        "framework/gui/editor/PluginEditor.h": '#include "framework/PluginProcessor.h"\n',
+        "engine/analysis/FFTProcessor.h": '#include "framework/ThreadRules.h"\n#include <juce_dsp/juce_dsp.h>\n',
+        "processor/Params.h": '#include "engine/analysis/FFTProcessor.h"\n',
+        "editor/MainComponent.h": '#include "processor/Params.h"\n#include "framework/gui/editor/PluginEditor.h"\n',
         "plugin/PluginEditorFactory.h": '#include "editor/MainComponent.h"\n',
         "tests/editor/EditorTestSupport.h": '#include "plugin/PluginEditorFactory.h"\n',
     }
     wrong = [
-        ("framework/PluginProcessor.cpp", '#include "engine/FFTProcessor.h"\n'),
-        ("engine/ColourMap.cpp", '#include "processor/Params.h"\n'),
-        ("engine/FrequencyScale.cpp", '#include "framework/PluginProcessor.h"\n'),
-        ("engine/SpectrogramImage.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n"),
+        ("framework/PluginProcessor.cpp", '#include "engine/analysis/FFTProcessor.h"\n'),
+        ("engine/colour/ColourMap.cpp", '#include "processor/Params.h"\n'),
+        ("engine/image/FrequencyScale.cpp", '#include "framework/PluginProcessor.h"\n'),
+        ("engine/image/SpectrogramImage.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n"),
         ("processor/UIView.cpp", '#include "editor/MainComponent.h"\n'),
         ("editor/look/Icons.cpp", '#include "plugin/PluginEditorFactory.h"\n'),
         ("editor/look/PluginLookAndFeel.cpp", '#include "editor/MainComponent.h"\n'),
-        ("tests/engine/FifoBufferTest.cpp", '#include "processor/Params.h"\n'),
+        ("tests/engine/analysis/FifoBufferTest.cpp", '#include "processor/Params.h"\n'),
         ("tests/editor/MainComponentTest.cpp", '#include "plugin/PluginEntry.h"\n'),
         ("editor/view/SpectrogramComponent.cpp", '#include "Missing.h"\n'),
     ]

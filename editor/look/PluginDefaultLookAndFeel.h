@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "framework/gui/DefaultLookAndFeelHolder.h"
+#include "framework/gui/look/DefaultLookAndFeelHolder.h"
 
 namespace vk::nure
 {

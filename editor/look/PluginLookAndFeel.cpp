@@ -2,9 +2,9 @@
 
 #include "PluginFontData.h"
 #include "framework/SharedInstanceHolder.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/EmbeddedFont.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/EmbeddedFont.h"
+#include "framework/gui/look/StyleIDs.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/look/PluginColourIds.h"
-#include "framework/gui/LookAndFeel.h"
-#include "framework/gui/PluginHeaderComponent.h"
-#include "framework/gui/PresetsBar.h"
+#include "framework/gui/look/LookAndFeel.h"
+#include "framework/gui/look/PluginHeaderComponent.h"
+#include "framework/gui/presets/PresetsBar.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "editor/panels/AboutComponent.h"
 
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/look/StyleIDs.h"
 #include "framework/platform/PlatformLauncher.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "editor/panels/ButtonBarComponent.h"
 
 #include "framework/ParameterLookup.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/StyleIDs.h"
 
 namespace vk::nure
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "framework/gui/AnimatedTextButton.h"
-#include "framework/gui/TabAttachment.h"
+#include "framework/gui/controls/AnimatedTextButton.h"
+#include "framework/gui/controls/TabAttachment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "editor/panels/ColourComboBoxControl.h"
 
 #include "editor/panels/ColourMapMenuItem.h"
-#include "engine/ColourMapNames.h"
+#include "engine/colour/ColourMapNames.h"
 #include "framework/ParameterLookup.h"
 
 namespace vk::nure

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/PluginProcessor.h"
-#include "framework/gui/ComboBoxAttachment.h"
+#include "framework/gui/controls/ComboBoxAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "editor/panels/ColourMapMenuItem.h"
 
-#include "framework/gui/DesignScale.h"
+#include "framework/gui/look/DesignScale.h"
 
 namespace vk::nure
 {

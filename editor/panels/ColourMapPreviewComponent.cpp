@@ -1,7 +1,7 @@
 #include "editor/panels/ColourMapPreviewComponent.h"
 
-#include "engine/ColourMap.h"
-#include "framework/gui/DesignScale.h"
+#include "engine/colour/ColourMap.h"
+#include "framework/gui/look/DesignScale.h"
 
 namespace vk::nure
 {

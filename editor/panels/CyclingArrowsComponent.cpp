@@ -1,7 +1,7 @@
 #include "editor/panels/CyclingArrowsComponent.h"
 
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/FrameworkIcons.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/FrameworkIcons.h"
 
 namespace vk::nure
 {

@@ -6,9 +6,9 @@
 #include "framework/JuceCompat.h"
 #include "framework/NumberText.h"
 #include "framework/ThreadRules.h"
-#include "framework/gui/ComponentIgnoringRightButton.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/controls/ComponentIgnoringRightButton.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/StyleIDs.h"
 #include "framework/platform/PlatformLauncher.h"
 #include "processor/Params.h"
 

@@ -9,12 +9,12 @@
 #include "framework/PluginGlobalSettings.h"
 #include "framework/PluginProcessor.h"
 #include "framework/PresetsManager.h"
-#include "framework/gui/PluginComboBoxControl.h"
-#include "framework/gui/PluginEditor.h"
-#include "framework/gui/PluginMoveDetector.h"
-#include "framework/gui/PluginSliderControl.h"
-#include "framework/gui/PluginToggleControl.h"
-#include "framework/gui/PresetsMenuBuilder.h"
+#include "framework/gui/controls/PluginComboBoxControl.h"
+#include "framework/gui/controls/PluginSliderControl.h"
+#include "framework/gui/controls/PluginToggleControl.h"
+#include "framework/gui/editor/PluginEditor.h"
+#include "framework/gui/editor/PluginMoveDetector.h"
+#include "framework/gui/presets/PresetsMenuBuilder.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,9 +1,9 @@
 #include "editor/panels/SideBarComponent.h"
 
 #include "editor/look/Icons.h"
-#include "framework/gui/ComponentIgnoringRightButton.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/FrameworkIcons.h"
+#include "framework/gui/controls/ComponentIgnoringRightButton.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/FrameworkIcons.h"
 
 namespace vk::nure
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/PluginColourIds.h"
-#include "framework/gui/PluginToggleControl.h"
+#include "framework/gui/controls/PluginToggleControl.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,8 +1,8 @@
 #include "editor/view/FreqReadoutPopup.h"
 
 #include "editor/look/PluginLookAndFeel.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/StyleIDs.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include "editor/look/PluginLookAndFeel.h"
 #include "editor/view/FrequencyLabels.h"
 #include "framework/ThreadRules.h"
-#include "framework/gui/DesignScale.h"
-#include "framework/gui/StyleIDs.h"
+#include "framework/gui/look/DesignScale.h"
+#include "framework/gui/look/StyleIDs.h"
 
 namespace vk::nure
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/PluginColourIds.h"
-#include "engine/FrequencyScale.h"
+#include "engine/image/FrequencyScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/EngineSettings.h"
-#include "framework/gui/GuiUtils.h"
+#include "framework/gui/editor/GuiUtils.h"
 #include "processor/AudioPluginAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

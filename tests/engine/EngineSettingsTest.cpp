@@ -2,8 +2,8 @@
 // with a row per parameter, each row changing that parameter alone from its
 // default and naming every engine setting it must change.
 #include "engine/EngineSettings.h"
-#include "engine/FFTProcessor.h"
-#include "engine/SpectrogramImageBuilder.h"
+#include "engine/analysis/FFTProcessor.h"
+#include "engine/image/SpectrogramImageBuilder.h"
 
 #include <gtest/gtest.h>
 

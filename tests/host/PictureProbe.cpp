@@ -1,6 +1,6 @@
 #include "tests/host/PictureProbe.h"
 
-#include "engine/FrequencyScale.h"
+#include "engine/image/FrequencyScale.h"
 
 #include <algorithm>
 #include <cmath>

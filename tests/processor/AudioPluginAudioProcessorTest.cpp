@@ -1,5 +1,5 @@
 #include "processor/AudioPluginAudioProcessor.h"
-#include "framework/gui/PluginEditor.h"
+#include "framework/gui/editor/PluginEditor.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>

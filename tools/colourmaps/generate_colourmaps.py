@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes engine/ColourMapTables.cpp, the static colour tables of Nure's 46 colour maps.
+"""Writes engine/colour/ColourMapTables.cpp, the static colour tables of Nure's 46 colour maps.
 
 Standard library only. Run from anywhere:
 
@@ -28,7 +28,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO_ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-OUTPUT = os.path.join(REPO_ROOT, "engine", "analysis", "ColourMapTables.cpp")
+OUTPUT = os.path.join(REPO_ROOT, "engine", "colour", "ColourMapTables.cpp")
 TURBO = os.path.join(HERE, "turbo.txt")
 
 NAMES = [
@@ -448,7 +448,7 @@ def write_cpp(tables):
     w("// Entries are opaque 32-bit ARGB colours, first entry for level 0, last entry for level 1.")
     w("// \"turbo\": Turbo colour map, Google LLC, Apache-2.0 (see resources/THIRD_PARTY.md).")
     w("")
-    w('#include "engine/ColourMapTables.h"')
+    w('#include "engine/colour/ColourMapTables.h"')
     w("")
     w("#include <array>")
     w("")

@@ -1,7 +1,7 @@
 // nure-render: a whole signal through the spectrogram engine into a PNG file.
 
-#include "engine/SpectrogramImageBuilder.h"
-#include "engine/SpectrogramImageRenderer.h"
+#include "engine/image/SpectrogramImageBuilder.h"
+#include "engine/image/SpectrogramImageRenderer.h"
 #include "framework/NumberText.h"
 #include "tools/render/TestSignal.h"
 

@@ -1,6 +1,6 @@
 #include "editor/look/Icons.h"
-#include "framework/gui/FrameworkIcons.h"
-#include "tests/framework/gui/IconTestSupport.h"
+#include "framework/gui/look/FrameworkIcons.h"
+#include "tests/framework/gui/look/IconTestSupport.h"
 #include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "editor/look/PluginDefaultLookAndFeel.h"
 #include "editor/panels/SettingsComponent.h"
 #include "framework/GlobalSettingsIDs.h"
-#include "framework/gui/PluginEditor.h"
+#include "framework/gui/editor/PluginEditor.h"
 #include "processor/AudioPluginAudioProcessor.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"

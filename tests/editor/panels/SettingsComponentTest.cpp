@@ -1,7 +1,7 @@
 #include "editor/look/Icons.h"
 #include "editor/panels/ColourMapMenuItem.h"
-#include "engine/ColourMap.h"
-#include "framework/gui/ComponentIgnoringRightButton.h"
+#include "engine/colour/ColourMap.h"
+#include "framework/gui/controls/ComponentIgnoringRightButton.h"
 #include "processor/LocalisedStringsManager.h"
 #include "tests/editor/panels/PanelTestSupport.h"
 

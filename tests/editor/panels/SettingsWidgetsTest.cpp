@@ -5,7 +5,7 @@
 #include "editor/panels/ColourMapPreviewComponent.h"
 #include "editor/panels/CyclingArrowsComponent.h"
 #include "editor/panels/RetinaParamLabel.h"
-#include "engine/ColourMap.h"
+#include "engine/colour/ColourMap.h"
 #include "tests/editor/panels/PanelTestSupport.h"
 #include "tests/support/TestEditor.h"
 

@@ -1,7 +1,7 @@
 #include "editor/panels/SideBarComponent.h"
 #include "editor/look/Icons.h"
 #include "editor/look/PluginDefaultLookAndFeel.h"
-#include "framework/gui/FrameworkIcons.h"
+#include "framework/gui/look/FrameworkIcons.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"

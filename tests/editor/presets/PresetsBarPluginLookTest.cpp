@@ -1,5 +1,5 @@
 #include "editor/look/PluginLookAndFeel.h"
-#include "framework/gui/PresetsBar.h"
+#include "framework/gui/presets/PresetsBar.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"

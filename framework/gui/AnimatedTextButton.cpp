@@ -1,6 +1,0 @@
-#include "framework/gui/AnimatedTextButton.h"
-
-namespace vk::pluginCore
-{
-AnimatedTextButton::~AnimatedTextButton() = default;
-} // namespace vk::pluginCore

@@ -1,9 +1,0 @@
-#include "framework/gui/EmbeddedFont.h"
-
-namespace vk::pluginCore
-{
-juce::Font makeEmbeddedFont (const void* data, size_t numBytes)
-{
-    return juce::Font (juce::Typeface::createSystemTypefaceFor (data, numBytes));
-}
-} // namespace vk::pluginCore

@@ -1,7 +1,0 @@
-#include "framework/gui/GenericComponentAnimator.h"
-
-namespace vk::pluginCore
-{
-GenericComponentAnimator::GenericComponentAnimator() = default;
-GenericComponentAnimator::~GenericComponentAnimator() = default;
-} // namespace vk::pluginCore
