@@ -139,15 +139,22 @@ TEST_P (StressHostTest, Destruction)
         if (c.command == Command::menuItem)
         {
             const auto menuAt = host.openContextMenu (*plugin);
-            ASSERT_TRUE (menuAt.has_value()) << label << ": no menu appeared";
+            auto menuShowing = menuAt.has_value();
+
+            // (Inside JUCE's LV2 host the menu may be gone before it is seen, see below.)
+            if (GetParam() != HostedFormat::lv2)
+                ASSERT_TRUE (menuShowing) << label << ": no menu appeared";
 
             // "Freeze" is the menu's first item, just below where the menu opened: the pointer
             // goes there, then a click (a JUCE menu ignores a release in its first 250 ms).
-            const auto firstItem = *menuAt + juce::Point<int> (30, 14);
-            host.input.moveTo (host.onScreen (*plugin, firstItem));
-            pumpMessagesFor (400);
+            const auto firstItem = menuAt.value_or (juce::Point<int>()) + juce::Point<int> (30, 14);
+            if (menuShowing)
+            {
+                host.input.moveTo (host.onScreen (*plugin, firstItem));
+                pumpMessagesFor (400);
+                menuShowing = plugin->grab().getPixelAt (firstItem.x, firstItem.y + 8) != juce::Colours::black;
+            }
 
-            const auto menuShowing = plugin->grab().getPixelAt (firstItem.x, firstItem.y + 8) != juce::Colours::black;
             if (! menuShowing && GetParam() == HostedFormat::lv2)
             {
                 // JUCE's popup menu closes itself when none of the plug-in's windows has the
