@@ -25,11 +25,17 @@ const char* const usage =
     "                   [--mode classic|enhanced] [--fft 256|512|1024|2048|4096|8192] [--scale linear|log]\n"
     "                   [--draw static|scroll] [--speed 0..100] [--floor DB] [--ceiling DB]\n"
     "                   [--min-freq PCT] [--max-freq PCT] [--map INDEX] [--hidpi] --out FILE.png\n"
+    "       nure-render --help\n"
     "SIGNAL: sine:F | tones:F1,F2[,...] | sweep:F1-F2 | impulses:PER_SECOND | noise | silence\n";
 
 struct BadArguments
 {
     juce::String message;
+};
+
+/** Asked for the usage: printed on standard output, and the program succeeds. */
+struct HelpRequested
+{
 };
 
 double parseNumber (const juce::String& option, const juce::String& text, double lo, double hi)
@@ -74,6 +80,9 @@ Arguments parseArguments (const juce::StringArray& args)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto option = args[i];
+
+        if (option == "--help" || option == "-h")
+            throw HelpRequested {};
 
         if (seen.contains (option))
             throw BadArguments { option + " given twice" };
@@ -221,6 +230,11 @@ int run (const juce::StringArray& args)
         std::cerr << "nure-render: " << bad.message << "\n"
                   << usage;
         return exitBadArguments;
+    }
+    catch (const HelpRequested&)
+    {
+        std::cout << usage;
+        return 0;
     }
 
     std::vector<float> samples;
