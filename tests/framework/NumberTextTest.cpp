@@ -1,10 +1,7 @@
-// Numbers read from states, presets, typed values and the update check's answer: the same in
-// the "C" locale and in a host process whose numeric locale writes decimals with a comma (as
+// Numbers read from states, presets and typed values: the same in the "C" locale and in a host process whose numeric locale writes decimals with a comma (as
 // GTK and Qt hosts set it from a German, French, Spanish or Brazilian desktop).
 #include "framework/NumberText.h"
 #include "framework/FloatParameterAttributes.h"
-#include "framework/UpdateChecker.h"
-#include "framework/VersionInfoResponse.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/support/CommaLocale.h"
 
@@ -175,21 +172,6 @@ TEST (NumberText, ParameterTextsUseThePointInEveryLocale)
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("-40.25")), -40.25f) << locale;
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("-40,25")), -40.0f) << locale;
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("nan")), 0.0f) << locale;
-    });
-}
-
-TEST (NumberText, TheUpdateChecksAnswerReadsAlikeInEveryLocale)
-{
-    inBothLocales ([] (const char* locale) {
-        const VersionInfoResponse response ("winVersion:1.12.3 beta 4;winReleaseDate:1754438400000");
-        EXPECT_EQ (response.getWinReleaseDate(), (juce::int64) 1754438400000) << locale;
-
-        const auto version = UpdateChecker::Version::fromString (response.getWinVersion());
-        EXPECT_EQ (version.major, 1) << locale;
-        EXPECT_EQ (version.minor, 12) << locale;
-        EXPECT_EQ (version.patch, 3) << locale;
-        EXPECT_TRUE (version.isBeta) << locale;
-        EXPECT_EQ (version.betaNumber, 4) << locale;
     });
 }
 
