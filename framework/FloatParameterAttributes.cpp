@@ -2,8 +2,16 @@
 
 #include "framework/NumberText.h"
 
+#include <limits>
+
 namespace vk::pluginCore
 {
+float floatFromTypedText (const juce::String& text)
+{
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, NumberText::readLeadingNumber (text));
+}
+
 juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (int numDecimals)
 {
     return juce::AudioParameterFloatAttributes()
@@ -16,8 +24,6 @@ juce::AudioParameterFloatAttributes getFloatParameterAttributesWithNDecimals (in
                                      : numDecimals;
             return juce::String (value, decimals);
         })
-        .withValueFromStringFunction ([] (const juce::String& text) {
-            return (float) NumberText::readLeadingNumber (text);
-        });
+        .withValueFromStringFunction (floatFromTypedText);
 }
 } // namespace vk::pluginCore

@@ -173,15 +173,44 @@ inline std::optional<double> parsePlainDecimal (const juce::String& text)
     return value;
 }
 
+/** A number typed text starts with, and the text that follows it. */
+struct LeadingNumber
+{
+    double value = 0.0;
+    juce::String rest;
+};
+
 /** The number that typed text starts with, after blanks: the longest start of it that is a
-    plain decimal number as above, so reading stops at a comma, a unit or a second point. Text
-    that does not start with one reads 0 (so do "nan" and "inf"); a number too large for a
-    double reads as an infinity of its sign. */
-inline double readLeadingNumber (const juce::String& text)
+    plain decimal number as above, so reading stops at a comma, a unit or a second point; and
+    what follows it, as it is ("1,5k" gives 1 and ",5k"). Nothing when the text does not start
+    with a number (nor do "nan", "inf" or "-inf"). Always finite: a number too large for a double
+    reads as the largest double of its sign, one too small for it as zero. */
+inline std::optional<LeadingNumber> splitLeadingNumber (const juce::String& text)
 {
     const auto number = detail::withoutLeadingBlanks (text.toStdString());
     const auto scan = detail::scanPlainDecimal (number);
-    return scan.end == 0 ? 0.0 : detail::convert (number, scan);
+
+    if (scan.end == 0)
+        return std::nullopt;
+
+    constexpr auto largest = std::numeric_limits<double>::max();
+    return LeadingNumber { std::clamp (detail::convert (number, scan), -largest, largest),
+                           juce::String::fromUTF8 (number.data() + scan.end, (int) (number.size() - scan.end)) };
+}
+
+/** The number that typed text starts with, as splitLeadingNumber reads it. */
+inline std::optional<double> findLeadingNumber (const juce::String& text)
+{
+    if (const auto number = splitLeadingNumber (text))
+        return number->value;
+
+    return std::nullopt;
+}
+
+/** The number that typed text starts with (findLeadingNumber); 0 when it starts with none. */
+inline double readLeadingNumber (const juce::String& text)
+{
+    return findLeadingNumber (text).value_or (0.0);
 }
 } // namespace NumberText
 } // namespace vk::pluginCore

@@ -2,7 +2,6 @@
 
 #include "engine/EngineSettings.h"
 #include "framework/FloatParameterAttributes.h"
-#include "framework/NumberText.h"
 
 namespace vk::nure::Params
 {
@@ -11,7 +10,7 @@ juce::AudioParameterFloatAttributes getGainParameterAttributes()
     return pluginCore::getFloatParameterAttributesWithNDecimals (0)
         .withLabel (" dB")
         .withValueFromStringFunction ([] (const juce::String& text) {
-            const auto value = (float) pluginCore::NumberText::readLeadingNumber (text);
+            const auto value = pluginCore::floatFromTypedText (text);
             return value > 0.0f ? -value : value;
         });
 }
@@ -19,6 +18,11 @@ juce::AudioParameterFloatAttributes getGainParameterAttributes()
 juce::AudioParameterFloatAttributes getSpeedParameterAttributes()
 {
     return pluginCore::getFloatParameterAttributesWithNDecimals (0).withLabel (" % ");
+}
+
+juce::AudioParameterFloatAttributes getFrequencyParameterAttributes()
+{
+    return juce::AudioParameterFloatAttributes().withValueFromStringFunction (pluginCore::floatFromTypedText);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
@@ -49,8 +53,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                                                         roundToInt (defaults.drawMode)));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::floor, "Floor Gain", gainRange, defaults.floor, getGainParameterAttributes()));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::ceiling, "Ceiling Gain", gainRange, defaults.ceiling, getGainParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, defaults.minFreq));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, defaults.maxFreq));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, defaults.minFreq, getFrequencyParameterAttributes()));
+    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, defaults.maxFreq, getFrequencyParameterAttributes()));
     layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::speed, "Speed", speedRange, defaults.speed, getSpeedParameterAttributes()));
     layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::ruler, "Show Ruler", EngineSettings::isOn (defaults.ruler)));
     layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::freqScale, "Freq Scale",

@@ -34,5 +34,9 @@ juce::AudioParameterFloatAttributes getGainParameterAttributes();
 
 /** Whole percent with the label " % ". */
 juce::AudioParameterFloatAttributes getSpeedParameterAttributes();
+
+/** JUCE's own text for the value (the settings panel shows these in hertz itself); typed text
+    is read as every parameter reads it, never as NaN or an infinity. */
+juce::AudioParameterFloatAttributes getFrequencyParameterAttributes();
 } // namespace Params
 } // namespace vk::nure

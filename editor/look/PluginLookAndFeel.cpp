@@ -2,6 +2,7 @@
 
 #include "PluginFontData.h"
 #include "framework/SharedInstanceHolder.h"
+#include "framework/gui/controls/ValueTextEditor.h"
 #include "framework/gui/look/DesignScale.h"
 #include "framework/gui/look/EmbeddedFont.h"
 #include "framework/gui/look/StyleIDs.h"
@@ -154,7 +155,7 @@ void PluginLookAndFeel::SliderLabelComp::mouseExit (const juce::MouseEvent&)
 
 juce::TextEditor* PluginLookAndFeel::SliderLabelComp::createEditorComponent()
 {
-    auto* textEditor = juce::Label::createEditorComponent();
+    auto* textEditor = new vk::pluginCore::ValueTextEditor (*this);
     textEditor->setBorder (juce::BorderSize<int> (0));
     textEditor->setJustification (getJustificationType());
     textEditor->setTooltip (getTooltip());

@@ -13,6 +13,8 @@
 #include "processor/Params.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace vk::nure
 {
@@ -27,17 +29,21 @@ juce::String id (const juce::ParameterID& parameterID)
     return parameterID.getParamID();
 }
 
-/** A number of hertz from typed text: the digits and the point, times a thousand when the
-    number is followed by "k" (as the ruler writes "1.5k"), with or without "Hz". */
-double parseFrequencyText (const juce::String& text)
+/** A number of hertz from typed text: the number the text starts with, read as every field
+    reads it (a comma ends it), times a thousand when a "k" follows it (as the ruler writes
+    "1.5k"), with or without "Hz". Nothing when the text starts with no number. Limited to what
+    a float holds, as the parameter is one. */
+std::optional<double> parseFrequencyText (const juce::String& text)
 {
-    const auto number = vk::pluginCore::NumberText::readLeadingNumber (text.retainCharacters ("0123456789."));
+    const auto number = vk::pluginCore::NumberText::splitLeadingNumber (text);
+    if (! number.has_value())
+        return std::nullopt;
 
-    auto unit = text.trim().toLowerCase();
-    if (unit.endsWith ("hz"))
-        unit = unit.dropLastCharacters (2).trimEnd();
-
-    return unit.endsWithChar ('k') ? number * 1000.0 : number;
+    // The unit is what follows the number itself: in "1,5k" the number is 1, and the "k"
+    // belongs to the 5 after the comma, which is not read.
+    const auto thousands = number->rest.trimStart().startsWithIgnoreCase ("k");
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return juce::jlimit (-largest, largest, thousands ? number->value * 1000.0 : number->value);
 }
 
 juce::File fileFromPath (const juce::String& path)
@@ -327,8 +333,10 @@ void SettingsComponent::updateFreqSliderTextFunctions (double sampleRate)
             return juce::String (juce::roundToInt ((double) fraction * sampleRate)) + " Hz";
         };
 
+        // Text without a number gives 0, as the parameters' own reading does; the field itself
+        // leaves its value as it was for such text (ParameterSlider::getValueFromText).
         slider.valueFromTextFunction = [sampleRate] (const juce::String& text) {
-            return (200.0 / sampleRate) * (double) (float) parseFrequencyText (text);
+            return (200.0 / sampleRate) * (double) (float) parseFrequencyText (text).value_or (0.0);
         };
 
         slider.updateText();

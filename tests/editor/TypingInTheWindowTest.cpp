@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <typeinfo>
 
 namespace vk::nure
@@ -50,8 +51,8 @@ TEST (TypingInTheWindow, AFieldOpenedWhileTheWindowRegainsTheFocusGetsTheKeys)
         const char* typed;
         float expected;
     };
-    // What a user types over the number the double click selects (the floor's minus sign stays
-    // in front of it; the floor takes a typed magnitude as attenuation anyway).
+    // What a user types over the value the double click selects (the floor takes a typed
+    // magnitude as attenuation).
     const Case cases[] = { { "Speed", &SettingsComponent::speedSlider, ParameterIDs::speed, "45", 45.0f },
                            { "the floor", &SettingsComponent::floorSlider, ParameterIDs::floor, "60", -60.0f } };
 
@@ -80,7 +81,7 @@ TEST (TypingInTheWindow, AFieldOpenedWhileTheWindowRegainsTheFocusGetsTheKeys)
         // The user double-clicks the field. Its first press gives it the keyboard focus; the
         // host then takes the window system's focus for its own window, and the plug-in's
         // window hears that it lost it. The release opens the text field (a click edits the
-        // value), which takes the focus back; the second click selects the number in it (here
+        // value), which takes the focus back; the second click selects the value in it (here
         // a double click on the text field makes that selection). Only now does the report
         // arrive that the window has the focus again.
         mouse.press (*field, centre);
@@ -107,5 +108,54 @@ TEST (TypingInTheWindow, AFieldOpenedWhileTheWindowRegainsTheFocusGetsTheKeys)
         editor->removeFromDesktop();
         test::x11::destroyWindow (hostWindow);
     }
+}
+
+// A user double-clicks the floor's field, which reads "-100 dB", and types a new floor with its
+// minus sign: the double click selects the whole value, as the click that opens the field does,
+// so the typed text replaces all of it. (A text field's own double click selects a word: "100"
+// alone, which made "--60 dB" of it, and that read as no number at all.)
+TEST (TypingInTheWindow, ADoubleClickSelectsTheWholeValueSoATypedSignedNumberReplacesIt)
+{
+    ASSERT_TRUE (test::x11::isAvailable()) << "this test needs an X display (DISPLAY)";
+
+    auto processor = test::makeOfflineProcessor();
+    test::OpenEditor editor (*processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return editor->isShowing(); }));
+    auto& peer = *editor->getPeer();
+    test::DesktopMouse mouse (*editor);
+
+    auto& sideBarButton = editor->getMainComponent().getSideBar().getSettingsButton();
+    mouse.click (sideBarButton, sideBarButton.getLocalBounds().getCentre());
+    auto& settings = editor->getMainComponent().getSettings();
+    ASSERT_TRUE (test::pumpMessagesUntil ([&] { return settings.isShowing(); })) << "the settings panel did not open";
+
+    auto* field = textBoxOf (settings.floorSlider);
+    ASSERT_NE (field, nullptr);
+    ASSERT_EQ (field->getText(), "-100 dB");
+
+    // Where a user aims: the middle of the field, which is on the digits.
+    mouse.doubleClick (*field, field->getLocalBounds().getCentre(), juce::ModifierKeys::leftButtonModifier);
+
+    auto* textField = field->getCurrentTextEditor();
+    ASSERT_NE (textField, nullptr) << "the double click opened no text field";
+    EXPECT_EQ (textField->getHighlightedText(), juce::String ("-100 dB"));
+
+    if (const auto* dir = std::getenv ("NURE_SCREENSHOT_DIR"))
+    {
+        const auto file = juce::File (dir).getChildFile ("floor-field-after-double-click.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (settings.createComponentSnapshot (settings.floorSlider.getBounds().expanded (20), true, 4.0f), out);
+    }
+
+    type (peer, "-60");
+    const auto floor = [&] { return processor->apvts.getRawParameterValue (ParameterIDs::floor.getParamID())->load(); };
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return floor() == -60.0f; }, 3000))
+        << "typing -60 left the floor at " << floor() << " dB";
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return field->getText() == "-60 dB"; }, 3000)) << field->getText();
+
+    editor->removeFromDesktop();
 }
 } // namespace vk::nure

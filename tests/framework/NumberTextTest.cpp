@@ -1,10 +1,7 @@
-// Numbers read from states, presets, typed values and the update check's answer: the same in
-// the "C" locale and in a host process whose numeric locale writes decimals with a comma (as
+// Numbers read from states, presets and typed values: the same in the "C" locale and in a host process whose numeric locale writes decimals with a comma (as
 // GTK and Qt hosts set it from a German, French, Spanish or Brazilian desktop).
 #include "framework/NumberText.h"
 #include "framework/FloatParameterAttributes.h"
-#include "framework/UpdateChecker.h"
-#include "framework/VersionInfoResponse.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/support/CommaLocale.h"
 
@@ -119,42 +116,60 @@ struct LeadingNumberCase
 {
     const char* text;
     double value;
+    const char* rest; // what follows the number; none: the text starts with no number
 };
 
+constexpr auto largest = std::numeric_limits<double>::max();
+
 const LeadingNumberCase leadingNumberCases[] = {
-    { "-40.5 dB", -40.5 },
-    { "33.7", 33.7 },
-    { "  7 %", 7.0 },
-    { "+3", 3.0 },
-    { ".25", 0.25 },
-    { "1.5k", 1.5 },
-    { "1e3 Hz", 1000.0 },
-    { "2E-1", 0.2 },
-    { "1e", 1.0 },
-    { "4e+x", 4.0 },
-    { "1.2.3", 1.2 },
-    { "0,5", 0.0 },
-    { "12,75", 12.0 },
-    { "-60,0 dB", -60.0 },
-    { "1e-400", 0.0 },
-    { "1e999", std::numeric_limits<double>::infinity() },
-    { "-1e999", -std::numeric_limits<double>::infinity() },
+    { "-40.5 dB", -40.5, " dB" },
+    { "33.7", 33.7, "" },
+    { "  7 %", 7.0, " %" },
+    { "+3", 3.0, "" },
+    { ".25", 0.25, "" },
+    { "1.5k", 1.5, "k" },
+    { "1e3 Hz", 1000.0, " Hz" },
+    { "2E-1", 0.2, "" },
+    { "1e", 1.0, "e" },
+    { "4e+x", 4.0, "e+x" },
+    { "1.2.3", 1.2, ".3" },
+    { "0,5", 0.0, ",5" },
+    { "12,75", 12.0, ",75" },
+    { "-60,0 dB", -60.0, ",0 dB" },
+    { "1,5k", 1.0, ",5k" },
+    { "5\u00a0Hz", 5.0, "\u00a0Hz" },
+    { "0x10", 0.0, "x10" }, // no hexadecimal: the number is the 0
+    { "1e-400", 0.0, "" },
+    // Never an infinity: a number too large for a double is the largest one of its sign.
+    { "1e999", largest, "" },
+    { "-1e999", -largest, "" },
     // Text that does not start with a number reads 0.
-    { "", 0.0 },
-    { "dB", 0.0 },
-    { "-", 0.0 },
-    { ".", 0.0 },
-    { "nan", 0.0 },
-    { "inf", 0.0 },
-    { "-inf", 0.0 },
-    { "0x10", 0.0 },
+    { "", 0.0, nullptr },
+    { "dB", 0.0, nullptr },
+    { "-", 0.0, nullptr },
+    { "--60", 0.0, nullptr },
+    { ".", 0.0, nullptr },
+    { "nan", 0.0, nullptr },
+    { "inf", 0.0, nullptr },
+    { "-inf", 0.0, nullptr },
 };
 
 TEST (NumberText, TypedNumbersReadAlikeInEveryLocale)
 {
     inBothLocales ([] (const char* locale) {
         for (const auto& c : leadingNumberCases)
-            EXPECT_EQ (NumberText::readLeadingNumber (c.text), c.value) << "\"" << c.text << "\" in " << locale;
+        {
+            const auto text = juce::String::fromUTF8 (c.text);
+            EXPECT_EQ (NumberText::readLeadingNumber (text), c.value) << "\"" << c.text << "\" in " << locale;
+
+            const auto split = NumberText::splitLeadingNumber (text);
+            ASSERT_EQ (split.has_value(), c.rest != nullptr) << "\"" << c.text << "\" in " << locale;
+            if (split.has_value())
+            {
+                EXPECT_EQ (split->value, c.value) << "\"" << c.text << "\" in " << locale;
+                EXPECT_EQ (split->rest, juce::String::fromUTF8 (c.rest)) << "\"" << c.text << "\" in " << locale;
+            }
+        }
     });
 }
 
@@ -175,21 +190,6 @@ TEST (NumberText, ParameterTextsUseThePointInEveryLocale)
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("-40.25")), -40.25f) << locale;
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("-40,25")), -40.0f) << locale;
         EXPECT_FLOAT_EQ (range.convertFrom0to1 (whole.getValueForText ("nan")), 0.0f) << locale;
-    });
-}
-
-TEST (NumberText, TheUpdateChecksAnswerReadsAlikeInEveryLocale)
-{
-    inBothLocales ([] (const char* locale) {
-        const VersionInfoResponse response ("winVersion:1.12.3 beta 4;winReleaseDate:1754438400000");
-        EXPECT_EQ (response.getWinReleaseDate(), (juce::int64) 1754438400000) << locale;
-
-        const auto version = UpdateChecker::Version::fromString (response.getWinVersion());
-        EXPECT_EQ (version.major, 1) << locale;
-        EXPECT_EQ (version.minor, 12) << locale;
-        EXPECT_EQ (version.patch, 3) << locale;
-        EXPECT_TRUE (version.isBeta) << locale;
-        EXPECT_EQ (version.betaNumber, 4) << locale;
     });
 }
 

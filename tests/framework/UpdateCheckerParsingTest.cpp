@@ -1,5 +1,6 @@
 #include "framework/UpdateChecker.h"
 #include "framework/VersionInfoResponse.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,29 @@ TEST (VersionInfoResponse, OtherKeysKeepTheirValuesUntrimmed)
     EXPECT_EQ (response.getValue ("flag", "absent"), "");
     EXPECT_EQ (response.getValue ("X"), "1:2");
     EXPECT_EQ (response.getValue ("missing", "absent"), "absent");
+}
+
+// A host may set a locale that writes decimals with a comma (GTK and Qt hosts set it from the
+// desktop's); the answer's version and date are whole numbers and read the same in it.
+TEST (VersionInfoResponse, AnAnswerReadsAlikeInACommaLocale)
+{
+    const auto check = [] (const char* locale) {
+        const VersionInfoResponse response ("winVersion:1.12.3 beta 4;winReleaseDate:1754438400000");
+        EXPECT_EQ (response.getWinReleaseDate(), (juce::int64) 1754438400000) << locale;
+
+        const auto version = UpdateChecker::Version::fromString (response.getWinVersion());
+        EXPECT_EQ (version.major, 1) << locale;
+        EXPECT_EQ (version.minor, 12) << locale;
+        EXPECT_EQ (version.patch, 3) << locale;
+        EXPECT_TRUE (version.isBeta) << locale;
+        EXPECT_EQ (version.betaNumber, 4) << locale;
+    };
+
+    check ("the C locale");
+
+    const vk::test::ScopedCommaLocale comma;
+    ASSERT_EQ (comma.getProblem(), "");
+    check (vk::test::CommaLocale::name);
 }
 
 //==============================================================================

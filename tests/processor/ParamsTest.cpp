@@ -1,6 +1,7 @@
 #include "processor/Params.h"
 #include "engine/EngineSettings.h"
 #include "processor/AudioPluginAudioProcessor.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,64 @@ TEST (Params, GainAndSpeedTexts)
         EXPECT_NEAR (floor->convertFrom0to1 (floor->getValueForText (t.text)), t.expectedDb, 1.0e-3f) << t.text;
 
     EXPECT_NEAR (speed->convertFrom0to1 (speed->getValueForText ("33.7")), 33.7f, 1.0e-3f);
+}
+
+// What a host's own value field sends (a VST3 host's getParamValueByString reaches the
+// parameter's getValueForText): every float parameter reads it one way, in every locale, as the
+// window's fields do: the number the text starts with, a comma ending it; text that starts with
+// no number reads 0. Never NaN or an infinity: a number too large for a float is the end of the
+// range it points to. The gains take a positive number as attenuation.
+TEST (Params, EveryFloatParameterReadsAHostsTypedTextOneWayInEveryLocale)
+{
+    AudioPluginAudioProcessor processor;
+
+    struct Row
+    {
+        const char* typed;
+        float gain;    // floor, ceiling
+        float percent; // minFreq, maxFreq, speed
+    };
+    const Row rows[] = {
+        { "12.5", -12.5f, 12.5f },
+        { "1,5", -1.0f, 1.0f },
+        { "33,7 %", -33.0f, 33.0f },
+        { "-60 dB", -60.0f, 0.0f },
+        { "1e1", -10.0f, 10.0f },
+        { "nan", 0.0f, 0.0f },
+        { "NaN", 0.0f, 0.0f },
+        { "inf", 0.0f, 0.0f },
+        { "-inf", 0.0f, 0.0f },
+        { "infinity", 0.0f, 0.0f },
+        { "abc", 0.0f, 0.0f },
+        { "", 0.0f, 0.0f },
+        { "1e39", -140.0f, 100.0f },
+        { "-1e39", -140.0f, 0.0f },
+        { "1e999", -140.0f, 100.0f },
+        { "-1e999", -140.0f, 0.0f },
+    };
+
+    const auto check = [&] (const char* locale) {
+        for (const auto* id : { "floor", "ceiling", "minFreq", "maxFreq", "speed" })
+        {
+            auto* parameter = processor.apvts.getParameter (id);
+            const auto isGain = juce::String (id) == "floor" || juce::String (id) == "ceiling";
+
+            for (const auto& row : rows)
+            {
+                const auto normalised = parameter->getValueForText (row.typed);
+                EXPECT_TRUE (normalised >= 0.0f && normalised <= 1.0f)
+                    << "\"" << row.typed << "\" for " << id << " in " << locale << " gave " << normalised;
+                EXPECT_NEAR (parameter->convertFrom0to1 (normalised), isGain ? row.gain : row.percent, 1.0e-3f)
+                    << "\"" << row.typed << "\" for " << id << " in " << locale;
+            }
+        }
+    };
+
+    check ("the C locale");
+
+    const vk::test::ScopedCommaLocale comma;
+    ASSERT_EQ (comma.getProblem(), "");
+    check (vk::test::CommaLocale::name);
 }
 
 TEST (Params, FftSizeChoiceSelectsTheWindowLength)

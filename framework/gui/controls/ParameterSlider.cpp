@@ -1,5 +1,7 @@
 #include "framework/gui/controls/ParameterSlider.h"
 
+#include "framework/NumberText.h"
+
 #include <cmath>
 
 namespace vk::pluginCore
@@ -14,6 +16,21 @@ ParameterSlider::~ParameterSlider() = default;
 bool ParameterSlider::hasMultipleThumbs() const noexcept
 {
     return isTwoValue() || isThreeValue();
+}
+
+std::optional<double> ParameterSlider::readTypedValue (const juce::String& text)
+{
+    if (! NumberText::findLeadingNumber (text).has_value())
+        return std::nullopt;
+
+    return juce::Slider::getValueFromText (text);
+}
+
+double ParameterSlider::getValueFromText (const juce::String& text)
+{
+    // The value the text box compares the result with: the same value sets nothing, and the
+    // box shows the value's text again.
+    return readTypedValue (text).value_or ((double) getValueObject().getValue());
 }
 
 void ParameterSlider::mouseMove (const juce::MouseEvent& e)

@@ -3,6 +3,8 @@
 #include "framework/gui/controls/AnimatedComponent.h"
 #include "framework/gui/controls/ComponentIgnoringRightButton.h"
 
+#include <optional>
+
 namespace vk::pluginCore
 {
 /** The slider inside a PluginSliderControl: a juce::Slider that ignores right clicks
@@ -25,6 +27,15 @@ public:
 
     double proportionOfLengthToValue (double proportion) override;
     double valueToProportionOfLength (double value) override;
+
+    /** The value typed text gives, as the slider's text function reads it; nothing when the
+        text does not start with a number (NumberText::findLeadingNumber), so that such text
+        ("abc", "--60", "nan", an empty field) leaves the value as it was instead of setting
+        what the text function makes of it. The slider's fields take numbers only. */
+    std::optional<double> readTypedValue (const juce::String& text);
+
+    /** For the slider's text box: readTypedValue, else the value the box shows now. */
+    double getValueFromText (const juce::String& text) override;
 
     /** The thumb nearest the event: 1 minimum, 2 maximum, 0 the middle (value) thumb,
         and always 0 for a slider with one value. */

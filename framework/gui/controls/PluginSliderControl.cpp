@@ -238,7 +238,21 @@ void PluginSliderControl::labelTextChanged (juce::Label* label)
     if (! hasTwoValueStyle())
         return;
 
-    const auto value = slider->snapValue (slider->getValueFromText (label->getText()), juce::Slider::notDragging);
+    const auto typed = slider->readTypedValue (label->getText());
+    const auto index = valueLabels.indexOf (label);
+
+    // Text without a number leaves the thumb where it is; the label shows its value again.
+    if (! typed.has_value())
+    {
+        if (juce::isPositiveAndBelow (index, numValueLabels))
+        {
+            valueLabelDirty[(size_t) index] = true;
+            refreshValueLabel (index);
+        }
+        return;
+    }
+
+    const auto value = slider->snapValue (*typed, juce::Slider::notDragging);
 
     if (label == valueLabels[0])
     {

@@ -4,6 +4,7 @@
 #include "framework/gui/controls/ComponentIgnoringRightButton.h"
 #include "processor/LocalisedStringsManager.h"
 #include "tests/editor/panels/PanelTestSupport.h"
+#include "tests/support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -609,6 +611,102 @@ TEST_F (SettingsPanel, TypedFrequenciesAreHertzAndAKMeansThousands)
         EXPECT_NEAR (valueOf (*processor, c.id), c.value, 1e-4);
         EXPECT_EQ (host.eventsFor (c.id), "begin " + juce::String (c.id) + ", set " + c.id + ", end " + c.id);
         EXPECT_EQ (textBoxOf (control.getSlider()).getText(), c.shown);
+    }
+}
+
+// Every field reads typed text one way, in every locale: the number the text starts with (a
+// sign, digits, one point, an exponent), which ends at the first character that is not part of
+// it, so a comma ends it and never joins the digits around it. The gain fields take a positive
+// number as attenuation; the frequency fields read hertz (at 48000 Hz one hertz is 1/240 of the
+// percent of Nyquist the parameter holds), a thousand times more when a "k" follows the number.
+// Text that does not start with a number leaves the value as it was.
+TEST_F (SettingsPanel, EveryFieldReadsTypedTextOneWayInEveryLocale)
+{
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return panel().getLastSampleRate() == 48000.0; }));
+
+    struct Field
+    {
+        const char* id;
+        vk::pluginCore::PluginSliderControl SettingsComponent::*control;
+        float before; // none of the values typed below, nor the default
+    };
+    const Field fields[] = { { "floor", &SettingsComponent::floorSlider, -30.0f },
+                             { "ceiling", &SettingsComponent::ceilingSlider, -10.0f },
+                             { "minFreq", &SettingsComponent::minFreqSlider, 10.0f },
+                             { "maxFreq", &SettingsComponent::maxFreqSlider, 80.0f },
+                             { "speed", &SettingsComponent::speedSlider, 40.0f } };
+
+    const std::optional<double> kept; // the value stays as it was
+    const auto hertz = [] (double hz) { return std::optional<double> (hz / 240.0); };
+
+    struct Row
+    {
+        const char* typed;
+        std::optional<double> floor, ceiling, minFreq, maxFreq, speed;
+    };
+    const Row rows[] = {
+        { "1,5k", -1.0, -1.0, hertz (1.0), hertz (1.0), 1.0 },
+        { "-60", -60.0, -60.0, 0.0, 0.0, 0.0 }, // below the frequencies' and the speed's range
+        { "--60", kept, kept, kept, kept, kept },
+        { "abc", kept, kept, kept, kept, kept },
+        { "", kept, kept, kept, kept, kept },
+        { "60 dB", -60.0, -60.0, hertz (60.0), hertz (60.0), 60.0 },
+        { "1.5k", -1.5, -1.5, hertz (1500.0), hertz (1500.0), 1.5 },
+        { "1.5 kHz", -1.5, -1.5, hertz (1500.0), hertz (1500.0), 1.5 },
+        { "nan", kept, kept, kept, kept, kept },
+        { "inf", kept, kept, kept, kept, kept },
+        { "-inf", kept, kept, kept, kept, kept },
+    };
+
+    const auto check = [&] (const char* locale) {
+        for (const auto& row : rows)
+        {
+            const std::optional<double> expected[] = { row.floor, row.ceiling, row.minFreq, row.maxFreq, row.speed };
+
+            for (size_t i = 0; i < std::size (fields); ++i)
+            {
+                const auto& field = fields[i];
+                automate (*processor, field.id, field.before);
+                typeInto ((panel().*(field.control)).getSlider(), row.typed);
+
+                EXPECT_NEAR (valueOf (*processor, field.id), expected[i].value_or (field.before), 1e-4)
+                    << "\"" << row.typed << "\" typed into " << field.id << " in " << locale;
+            }
+        }
+    };
+
+    check ("the C locale");
+
+    const vk::test::ScopedCommaLocale comma;
+    ASSERT_EQ (comma.getProblem(), "");
+    check (vk::test::CommaLocale::name);
+}
+
+// Until the host prepares the plug-in the frequency fields show and read the parameters' own
+// percent, and typed text is read the same way as after: "nan" once made the parameter NaN there
+// (and a slider holding NaN keeps its window's message loop busy for ever).
+TEST_F (SettingsPanel, BeforeTheHostPreparesTheFrequencyFieldsReadPercentTheSameWay)
+{
+    ASSERT_EQ (panel().getLastSampleRate(), 0.0);
+
+    struct Row
+    {
+        const char* typed;
+        std::optional<float> percent; // none: the value stays as it was
+    };
+    const Row rows[] = { { "nan", {} }, { "inf", {} }, { "abc", {} }, { "12,5", 12.0f }, { "12.5", 12.5f } };
+
+    for (const auto* id : { "minFreq", "maxFreq" })
+    {
+        auto& control = juce::String (id) == "minFreq" ? panel().minFreqSlider : panel().maxFreqSlider;
+
+        for (const auto& row : rows)
+        {
+            automate (*processor, id, 30.0f);
+            typeInto (control.getSlider(), row.typed);
+            EXPECT_NEAR (valueOf (*processor, id), row.percent.value_or (30.0f), 1e-4) << "\"" << row.typed << "\" typed into " << id;
+        }
     }
 }
 

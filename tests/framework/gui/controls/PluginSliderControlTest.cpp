@@ -223,6 +223,60 @@ TEST (PluginSliderControl, TypingIntoAValueLabelMovesItsThumb)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.get ("hi") == 45.0f; })) << "held at the minimum";
 }
 
+// A field takes a number: text that does not start with one leaves the value where it was and
+// shows it again, instead of setting what the parameter's own reading makes of it (JUCE's
+// default reading takes "abc" as 0 and "nan" as NaN).
+TEST (PluginSliderControl, TextThatStartsWithNoNumberLeavesTheValue)
+{
+    ControlTestProcessor processor;
+    PluginSliderControl single (processor, "lo", "Single");
+    PluginSliderControl pair (processor, { "lo", "hi" }, "Pair");
+    single.setSize (100, 120);
+    pair.setSize (200, 100);
+    makeTwoValue (pair);
+    processor.set ("lo", 20.0f);
+    processor.set ("hi", 80.0f);
+    vk::test::handlePendingMessages();
+
+    juce::Label* singleTextBox = nullptr;
+    for (auto* child : single.getSlider().getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            singleTextBox = label;
+    ASSERT_NE (singleTextBox, nullptr);
+
+    struct Field
+    {
+        const char* name;
+        juce::Label* label;
+        const char* id;
+        float value;
+    };
+    const Field fields[] = { { "the text box", singleTextBox, "lo", 20.0f },
+                             { "the minimum's label", pair.getValueLabel (0), "lo", 20.0f },
+                             { "the maximum's label", pair.getValueLabel (1), "hi", 80.0f } };
+
+    for (const auto& field : fields)
+    {
+        ASSERT_NE (field.label, nullptr) << field.name;
+        const auto shown = field.label->getText();
+
+        for (const auto* typed : { "abc", "", "nan", "inf", "-inf", "--5", "e5" })
+        {
+            HostRecorder host (processor);
+            field.label->setText (typed, juce::sendNotificationSync);
+            vk::test::handlePendingMessages();
+
+            EXPECT_EQ (processor.get (field.id), field.value) << "\"" << typed << "\" typed into " << field.name;
+            EXPECT_TRUE (host.events.isEmpty()) << "\"" << typed << "\" typed into " << field.name << ": " << host.events.joinIntoString (", ");
+            EXPECT_EQ (field.label->getText(), shown) << "\"" << typed << "\" typed into " << field.name;
+        }
+    }
+
+    // A number still moves it.
+    singleTextBox->setText ("35", juce::sendNotificationSync);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor.get ("lo") == 35.0f; }));
+}
+
 TEST (PluginSliderControl, UnknownParameterLeavesAnInertControl)
 {
     ControlTestProcessor processor;
