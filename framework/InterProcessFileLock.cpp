@@ -42,7 +42,12 @@ InterProcessFileLock::InterProcessFileLock (const juce::File& file, int timeoutM
 
     for (;;)
     {
-        const auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
+        // A lock file this process may not write (one a holder of another user left when it
+        // died, or one made unwritable) locks as well when opened for reading.
+        if (fd < 0 && (errno == EACCES || errno == EPERM))
+            fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 
         if (fd < 0)
         {

@@ -1,6 +1,7 @@
 #include "framework/InterProcessFileLock.h"
 #include "tests/framework/SettingsTestSupport.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/UnwritableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ TEST (InterProcessFileLock, AHolderThatDiedHoldsNothing)
         EXPECT_TRUE (next.isLocked()) << next.getProblem();
     }
     EXPECT_FALSE (lockFile.exists());
+    EXPECT_TRUE (lockIsFree (file));
+}
+
+// A lock file this process may not write (left by a holder of another user, or made
+// unwritable) still gives the lock, and still excludes a second holder.
+TEST (InterProcessFileLock, ALockFileThatTakesNoWritingStillLocks)
+{
+    const auto folder = test::createFreshTestFolder ("lock-unwritable");
+    const auto file = folder.getChildFile ("Nure.settings");
+    const auto lockFile = InterProcessFileLock::getLockFileFor (file);
+    ASSERT_TRUE (lockFile.create().wasOk());
+
+    {
+        const test::ScopedUnwritable unwritable (lockFile);
+        if (! unwritable.isUnwritable())
+            GTEST_SKIP() << "this process can make no file unwritable to itself";
+
+        const InterProcessFileLock first (file, 0);
+        EXPECT_TRUE (first.isLocked()) << first.getProblem();
+        EXPECT_FALSE (InterProcessFileLock (file, 0).isLocked());
+    }
+
     EXPECT_TRUE (lockIsFree (file));
 }
 
