@@ -36,9 +36,9 @@ struct Replacement
     /** Makes what is there before (in folder) and returns the file to replace. */
     std::function<juce::File (const juce::File& folder)> before;
     bool replaced;
-    const char* fileWritten;                 ///< relative to folder: where the new content goes (replaced) or what stays
-    std::optional<mode_t> permissionsAfter;  ///< of fileWritten
-    juce::StringArray everythingAfter;       ///< every entry of folder afterwards
+    const char* fileWritten;                  ///< relative to folder: where the new content goes (replaced) or what stays
+    std::optional<mode_t> permissionsAfter;   ///< of fileWritten
+    juce::StringArray everythingAfter;        ///< every entry of folder afterwards
     std::optional<rlim_t> fileSizeLimit = {}; ///< bytes the process may write into one file, as a full disk
 
     friend void PrintTo (const Replacement& c, std::ostream* os) { *os << c.name; }
@@ -56,35 +56,38 @@ juce::File existing (const juce::File& folder, const char* name, mode_t permissi
 }
 
 const Replacement replacements[] = {
-    { "aNewFileInAMissingFolder", [] (const juce::File& f) { return f.getChildFile ("a/b/new.txt"); },
-      true, "a/b/new.txt", std::nullopt, { "a", "a/b", "a/b/new.txt" } },
-    { "aPrivateFileStaysPrivate", [] (const juce::File& f) { return existing (f, "private.txt", 0600); },
-      true, "private.txt", 0600, { "private.txt" } },
-    { "aFileOthersMayReadStaysSo", [] (const juce::File& f) { return existing (f, "shared.txt", 0664); },
-      true, "shared.txt", 0664, { "shared.txt" } },
-    { "aReadOnlyFileIsLeftAsItIs", [] (const juce::File& f) { return existing (f, "locked.txt", 0444); },
-      false, "locked.txt", 0444, { "locked.txt" } },
-    { "aFolderIsLeftAsItIs", [] (const juce::File& f) { f.getChildFile ("dir").createDirectory(); return f.getChildFile ("dir"); },
-      false, "dir", std::nullopt, { "dir" } },
+    { "aNewFileInAMissingFolder", [] (const juce::File& f) { return f.getChildFile ("a/b/new.txt"); }, true, "a/b/new.txt", std::nullopt, { "a", "a/b", "a/b/new.txt" } },
+    { "aPrivateFileStaysPrivate", [] (const juce::File& f) { return existing (f, "private.txt", 0600); }, true, "private.txt", 0600, { "private.txt" } },
+    { "aFileOthersMayReadStaysSo", [] (const juce::File& f) { return existing (f, "shared.txt", 0664); }, true, "shared.txt", 0664, { "shared.txt" } },
+    { "aReadOnlyFileIsLeftAsItIs", [] (const juce::File& f) { return existing (f, "locked.txt", 0444); }, false, "locked.txt", 0444, { "locked.txt" } },
+    { "aFolderIsLeftAsItIs", [] (const juce::File& f) { f.getChildFile ("dir").createDirectory(); return f.getChildFile ("dir"); }, false, "dir", std::nullopt, { "dir" } },
     { "aLinkStaysALinkAndItsFileIsReplaced", [] (const juce::File& f) {
          existing (f, "kept/real.txt", 0640);
          juce::File::createSymbolicLink (f.getChildFile ("link.txt"), "kept/real.txt", false);
          return f.getChildFile ("link.txt");
      },
-      true, "kept/real.txt", 0640, { "kept", "kept/real.txt", "link.txt" } },
+      true,
+      "kept/real.txt",
+      0640,
+      { "kept", "kept/real.txt", "link.txt" } },
     { "aLinkToAReadOnlyFileIsLeftAsItIs", [] (const juce::File& f) {
          existing (f, "kept/real.txt", 0444);
          juce::File::createSymbolicLink (f.getChildFile ("link.txt"), "kept/real.txt", false);
          return f.getChildFile ("link.txt");
      },
-      false, "kept/real.txt", 0444, { "kept", "kept/real.txt", "link.txt" } },
+      false,
+      "kept/real.txt",
+      0444,
+      { "kept", "kept/real.txt", "link.txt" } },
     { "aLinkIntoAMissingFolderMakesNothing", [] (const juce::File& f) {
          juce::File::createSymbolicLink (f.getChildFile ("link.txt"), "gone/real.txt", false);
          return f.getChildFile ("link.txt");
      },
-      false, "link.txt", std::nullopt, { "link.txt" } },
-    { "aFileCutShortByAFullDiskIsNotUsed", [] (const juce::File& f) { return existing (f, "full.txt", 0644); },
-      false, "full.txt", 0644, { "full.txt" }, 400 },
+      false,
+      "link.txt",
+      std::nullopt,
+      { "link.txt" } },
+    { "aFileCutShortByAFullDiskIsNotUsed", [] (const juce::File& f) { return existing (f, "full.txt", 0644); }, false, "full.txt", 0644, { "full.txt" }, 400 },
 };
 
 class FileReplacerTest : public testing::TestWithParam<Replacement>
