@@ -1,9 +1,7 @@
 #include "framework/GlobalSettingsFile.h"
 
+#include "framework/FileReplacer.h"
 #include "framework/platform/PlatformFolders.h"
-#include "framework/platform/PlatformLinks.h"
-
-#include <cstdio>
 
 namespace vk::pluginCore
 {
@@ -64,68 +62,48 @@ juce::String GlobalSettingsFile::createDocumentText (const juce::StringPairArray
     return document.toString();
 }
 
-namespace
+juce::Result GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
 {
-/** Replaces file (for a link, the file it leads to) with the bytes so that a failure at any
-    point leaves the previous file untouched; see GlobalSettingsFile::write. */
-bool replaceFileSafely (const juce::File& file, const void* bytes, size_t numBytes)
-{
-    // A file that is a link stays one: the file it leads to is replaced.
-    const auto destination = PlatformLinks::getWriteTarget (file);
-
-    if (destination == juce::File() || destination.isDirectory()
-        || ! destination.getParentDirectory().createDirectory())
-        return false;
-
-    // Deletes the temporary file again on every road out, unless it was renamed away.
-    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! out.write (bytes, numBytes))
-            return false;
-
-        out.flush(); // also syncs the file to the disk
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a short write (a full disk, a file size limit), so the
-    // length is checked before the file replaces a good one.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-#if JUCE_WINDOWS
-    return temporary.overwriteTargetFileWithTemporary();
-#else
-    // rename() replaces the destination in one step: a reader sees the old or the new file.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(),
-                        destination.getFullPathName().toRawUTF8())
-           == 0;
-#endif
-}
-} // namespace
-
-bool GlobalSettingsFile::write (const juce::StringPairArray& properties, const juce::File& file)
-{
-    const auto text = createDocumentText (properties);
-    return replaceFileSafely (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return FileReplacer::replaceWithText (file, createDocumentText (properties));
 }
 
-juce::File GlobalSettingsFile::getDamagedCopyLocation (const juce::File& file)
+juce::File GlobalSettingsFile::getDamagedCopyLocation (const juce::File& file, int number)
 {
-    return file.getSiblingFile (file.getFileName() + ".damaged");
+    const auto suffix = number <= 1 ? juce::String (".damaged") : ".damaged-" + juce::String (number);
+    return file.getSiblingFile (file.getFileName() + suffix);
 }
 
-bool GlobalSettingsFile::keepDamagedCopy (const juce::File& file)
+GlobalSettingsFile::KeptCopy GlobalSettingsFile::keepDamagedCopy (const juce::File& file)
 {
+    using Outcome = KeptCopy::Outcome;
+
     if (! file.existsAsFile() || file.getSize() == 0)
-        return true;
+        return {};
 
     juce::MemoryBlock content;
-    return file.loadFileAsData (content) && content.getSize() > 0
-           && replaceFileSafely (getDamagedCopyLocation (file), content.getData(), content.getSize());
+    if (! file.loadFileAsData (content) || content.getSize() == 0)
+        return { Outcome::failed, {}, "it cannot be read" };
+
+    for (int number = 1; number <= maximumDamagedCopies; ++number)
+    {
+        const auto copy = getDamagedCopyLocation (file, number);
+
+        if (! copy.exists())
+        {
+            if (const auto written = FileReplacer::replace (copy, content.getData(), content.getSize()); written.failed())
+                return { Outcome::failed, copy, written.getErrorMessage() };
+
+            return { Outcome::kept, copy, {} };
+        }
+
+        juce::MemoryBlock kept;
+        if (! copy.existsAsFile() || ! copy.loadFileAsData (kept))
+            return { Outcome::failed, copy, "something that cannot be read is in the way" };
+
+        if (kept == content)
+            return { Outcome::alreadyKept, copy, {} };
+    }
+
+    return { Outcome::noRoomLeft, {}, {} };
 }
 } // namespace vk::pluginCore

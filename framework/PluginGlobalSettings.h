@@ -32,11 +32,19 @@ public:
         /** Writes what this store changed (set, changed or removed settings, compared with
             treeAsOpened) over the settings tree the file holds at this moment, keeping every
             other setting and every other key as the file has them, and replaces the file in
-            one step. When the file holds no readable tree now (missing, damaged), the whole
+            one step (FileReplacer). Reading, merging and writing happen under the lock on the
+            file between processes (InterProcessFileLock), so that stores closing at the same
+            moment, in any processes, each add their changes to the others'; the lock is waited
+            for at most GlobalSettingsFile::lockTimeoutMs, and after that the file is written
+            without it. When the file holds no readable tree now (missing, damaged), the whole
             tree is written; a damaged file is first kept beside it
             (GlobalSettingsFile::keepDamagedCopy), and left as it is when that fails. A file
-            that cannot be written is left as it was; the changes are then lost, silently.
-            Runs on whichever thread releases the last handle (normally the message thread). */
+            the user made read-only (FileReplacer::isReadOnly) is left as it is. What goes
+            wrong (a read-only or damaged file, a write that fails, a write without the lock)
+            is said in a line of JUCE's log (juce::Logger, standard error unless the host set a
+            logger); the changes of a write that fails are lost, and the next opening reads the
+            old file. Runs on whichever thread releases the last handle (normally the message
+            thread), never the audio thread. */
         ~InnerData();
 
         juce::PropertiesFile propertiesFile;

@@ -6,6 +6,7 @@
 // duration of a call) for a dangling pointer.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
 
+#include "framework/FileReplacer.h"
 #include "framework/PluginProcessor.h"
 #include "framework/SafeXmlReading.h"
 #include "framework/ThreadRules.h"
@@ -154,13 +155,11 @@ bool PresetsManager::writePresetFile (const juce::File& presetFile, bool reloadA
     if (presetFile == juce::File() || presetFile.isDirectory())
         return false;
 
-    // A shortcut stays a shortcut: the preset it leads to is written.
-    const auto target = PlatformLinks::getWriteTarget (presetFile);
-    if (target == juce::File() || target.isDirectory())
-        return false;
-
+    // Written as the settings are: whole or not at all (never a preset cut short by a full
+    // disk), a shortcut stays a shortcut (the preset it leads to is written), a read-only
+    // preset is not replaced. The text is JUCE's default XML format, as writeTo writes it.
     auto xml = processor.createStateXml (false);
-    if (xml == nullptr || ! xml->writeTo (target))
+    if (xml == nullptr || FileReplacer::replaceWithText (presetFile, xml->toString()).failed())
         return false; // the old file, the current preset and the mark are left as they were
 
     currentPreset = presetFile;
@@ -202,10 +201,12 @@ void PresetsManager::savePresetAs (SaveAsCallback onSaved)
 
 bool PresetsManager::canWritePresetFile (const juce::File& file)
 {
-    // Not juce::File::hasWriteAccess: it says yes to root for every file.
-    const auto writable = [] (const juce::File& f) { return ::access (f.getFullPathName().toRawUTF8(), W_OK) == 0; };
+    // Not juce::File::hasWriteAccess: it says yes to root for every folder. The file itself is
+    // judged as a save judges it (FileReplacer::isReadOnly), so that "Save" is offered exactly
+    // when a save may replace it.
     const auto target = PlatformLinks::getWriteTarget (file);
-    return file.existsAsFile() && target != juce::File() && writable (target) && writable (target.getParentDirectory());
+    return file.existsAsFile() && target != juce::File() && ! FileReplacer::isReadOnly (target)
+           && ::access (target.getParentDirectory().getFullPathName().toRawUTF8(), W_OK) == 0;
 }
 
 juce::File PresetsManager::getFileToWriteFor (const juce::File& chosenFile) const

@@ -78,12 +78,14 @@ public:
         when the file cannot be read or is not XML. */
     bool loadPreset (const juce::File& presetFile);
 
-    /** Message thread. Writes the processor's reduced state to the file (through a temporary
-        file, so a failed write leaves the old content; for a shortcut, to the file it leads
-        to, see PlatformLinks::getWriteTarget, and one that leads nowhere fails). On success the file becomes the
-        current preset and, with reloadAfterwards, is loaded again; otherwise the dirty
-        mark is cleared; then the listeners hear presetSaved. On failure nothing changes
-        (current preset, dirty mark, processor) and false is returned. */
+    /** Message thread. Writes the processor's reduced state to the file as FileReplacer
+        replaces a file: whole or not at all, so a failed write (a full disk included) leaves
+        the old content byte for byte; for a shortcut, to the file it leads to, and one that
+        leads nowhere fails; a read-only preset (FileReplacer::isReadOnly) is refused. On
+        success the file becomes the current preset and, with reloadAfterwards, is loaded
+        again; otherwise the dirty mark is cleared; then the listeners hear presetSaved. On
+        failure nothing changes (current preset, dirty mark, processor) and false is returned,
+        for "Save" and "save as" alike, so that the caller can tell the user. */
     bool writePresetFile (const juce::File& presetFile, bool reloadAfterwards);
 
     /** Message thread: writes the current preset again when it exists as a file. Returns
@@ -120,11 +122,11 @@ public:
         closes without an answer when the manager goes. */
     std::function<void (const juce::File& existingFile, std::function<void (bool replace)> answer)> askToReplace;
 
-    /** Any thread: whether a preset could be written over this file: it exists as a file, and
-        both the file a save writes (for a shortcut, the preset it leads to) and that file's
-        folder (which takes the temporary file a save goes through) accept writes for this
-        process (asked of the system itself, so an immutable file or a read-only file system
-        counts for root too). */
+    /** Any thread: whether a preset could be written over this file: it exists as a file, the
+        file a save writes (for a shortcut, the preset it leads to) is not read-only
+        (FileReplacer::isReadOnly: a file no one may write counts for root too, as do an
+        immutable file and a read-only file system), and that file's folder (which takes the
+        temporary file a save goes through) accepts writes for this process. */
     static bool canWritePresetFile (const juce::File& file);
 
     /** Any thread: a non-hidden, existing file (not a folder) with the preset extension. */

@@ -1,14 +1,22 @@
 #include "framework/PluginGlobalSettings.h"
 #include "framework/GlobalSettingsFile.h"
 #include "framework/GlobalSettingsIDs.h"
+#include "framework/InterProcessFileLock.h"
+#include "tests/framework/ChildTestRun.h"
 #include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace vk::pluginCore
@@ -354,9 +362,8 @@ INSTANTIATE_TEST_SUITE_P (
                      BadFileCase { "SettingsValueEmpty", "<PROPERTIES><VALUE name=\"settings\" val=\"\"/></PROPERTIES>" }),
     [] (const testing::TestParamInfo<BadFileCase>& caseInfo) { return std::string (caseInfo.param.name); });
 
-// One copy only: a file found damaged later replaces the copy of the earlier one. Two stores
-// open on one damaged file keep it once: the second finds the first one's sound file.
-TEST_F (PluginGlobalSettingsTest, OneDamagedCopyTheLatest)
+// Two stores open on one damaged file keep it once: the second finds the first one's sound file.
+TEST_F (PluginGlobalSettingsTest, TwoStoresOnOneDamagedFileKeepItOnce)
 {
     const juce::String first ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
     writeSettingsFile (first);
@@ -372,16 +379,80 @@ TEST_F (PluginGlobalSettingsTest, OneDamagedCopyTheLatest)
     EXPECT_EQ (damagedCopy().loadFileAsString(), first);
     EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "9");
     EXPECT_EQ (readStoredTree().getProperty ("defaultWidth").toString(), "900");
-
-    const juce::String second ("<PROPERTIES><VALUE name=\"settings\"><settings defaultWidth=\"1200\" de");
-    writeSettingsFile (second);
-    {
-        PluginGlobalSettings settings;
-    }
-
-    EXPECT_EQ (damagedCopy().loadFileAsString(), second);
     EXPECT_EQ (filesInSettingsFolder().size(), 2) << "the settings file and one copy";
 }
+
+// The settings file is found damaged again and again (each time a store closes on it). The
+// first copy holds what the user really had: a later damage never replaces a copy that differs
+// from it. Copies are ".damaged", ".damaged-2" and ".damaged-3"; a damage already kept is not
+// kept twice; once all three hold other damages, no further copy is made (the earliest stay),
+// and the settings file is replaced by a sound one every time all the same.
+struct DamageSequence
+{
+    const char* name;
+    std::vector<int> damages; ///< the damaged files met, in order (equal numbers: equal bytes)
+    std::vector<int> copies;  ///< what ".damaged", ".damaged-2", ... hold in the end
+
+    friend void PrintTo (const DamageSequence& c, std::ostream* os) { *os << c.name; }
+};
+
+class PluginGlobalSettingsDamageTest : public PluginGlobalSettingsTest,
+                                       public testing::WithParamInterface<DamageSequence>
+{
+protected:
+    // A file cut off in the middle of the stored tree; each number gives other bytes.
+    static juce::String damagedText (int number)
+    {
+        return "<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"" + juce::String (number) + "\" checkFor";
+    }
+};
+
+TEST_P (PluginGlobalSettingsDamageTest, EarlierCopiesAreNeverReplacedAndAtMostThreeAreKept)
+{
+    const auto& sequence = GetParam();
+    const test::ScopedLogCapture log;
+    int closings = 0;
+
+    for (const auto damage : sequence.damages)
+    {
+        writeSettingsFile (damagedText (damage));
+        const auto width = juce::String (1000 + ++closings);
+        {
+            PluginGlobalSettings settings;
+            settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, width, nullptr);
+        }
+        EXPECT_EQ (readStoredTree().getProperty (GlobalSettingsIDs::defaultWidth).toString(), width)
+            << "a sound file after damage " << damage;
+    }
+
+    const juce::StringArray names { "Nure.settings.damaged", "Nure.settings.damaged-2", "Nure.settings.damaged-3" };
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto copy = settingsFile().getSiblingFile (names[i]);
+        if (i < (int) sequence.copies.size())
+        {
+            EXPECT_EQ (copy.loadFileAsString(), damagedText (sequence.copies[(size_t) i])) << names[i];
+        }
+        else
+        {
+            EXPECT_FALSE (copy.exists()) << names[i];
+        }
+    }
+
+    EXPECT_EQ (filesInSettingsFolder().size(), 1 + (int) sequence.copies.size()) << "the settings file and the copies, nothing more";
+    EXPECT_EQ (log.linesWith ({ settingsFile().getFullPathName(), "is damaged" }).size(), (int) sequence.damages.size())
+        << "every damage is told in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sequences, PluginGlobalSettingsDamageTest,
+    testing::Values (DamageSequence { "OneDamage", { 1 }, { 1 } },
+                     DamageSequence { "ALaterDamageGoesBesideTheFirst", { 1, 2 }, { 1, 2 } },
+                     DamageSequence { "TheSameDamageAgainIsKeptOnce", { 1, 1 }, { 1 } },
+                     DamageSequence { "AnEarlierDamageAgainIsKeptOnce", { 1, 2, 1 }, { 1, 2 } },
+                     DamageSequence { "ThreeDamages", { 1, 2, 3 }, { 1, 2, 3 } },
+                     DamageSequence { "AFourthDamageIsNotKept", { 1, 2, 3, 4, 5 }, { 1, 2, 3 } }),
+    [] (const testing::TestParamInfo<DamageSequence>& caseInfo) { return std::string (caseInfo.param.name); });
 
 // A damaged file is never replaced without its copy: when the copy cannot be made, the file
 // stays as it is (this session's changes are lost, as with any write that fails).
@@ -400,7 +471,7 @@ TEST_F (PluginGlobalSettingsTest, ADamagedFileWhoseCopyCannotBeMadeIsLeftAsItIs)
     EXPECT_TRUE (damagedCopy().isDirectory());
 }
 
-TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesSilently)
+TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesAndSaysSoInTheLog)
 {
     // A plain file where the "Nure" folder should be: nothing can be written (even as root).
     auto blocker = configHome.getChildFile ("Vaskor").getChildFile ("Nure");
@@ -408,8 +479,12 @@ TEST_F (PluginGlobalSettingsTest, AFolderThatCannotBeCreatedLosesTheChangesSilen
     ASSERT_TRUE (blocker.replaceWithText ("in the way"));
 
     {
-        PluginGlobalSettings settings;
-        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+        const test::ScopedLogCapture log;
+        {
+            PluginGlobalSettings settings;
+            settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+        }
+        EXPECT_EQ (log.linesWith ({ settingsFile().getFullPathName() }).size(), 1) << log.getLines().joinIntoString ("\n");
     }
 
     EXPECT_TRUE (blocker.existsAsFile());
@@ -513,6 +588,216 @@ TEST_F (PluginGlobalSettingsTest, ReadersNeverSeeAHalfWrittenFile)
     EXPECT_GT (readsOfWritersDocuments, 0) << "the reader never saw a writer's document";
     EXPECT_EQ (otherReads, 0) << "reads that were not one complete document";
     EXPECT_EQ (filesInSettingsFolder().size(), 1);
+}
+
+// A settings file the user made read-only (no one has write permission) is left as it is,
+// whoever runs the plug-in, damaged or not and through a link too; the log says why the
+// session's changes were not kept.
+struct ReadOnlyCase
+{
+    const char* name;
+    bool damaged;
+    bool throughLink; ///< the settings file is a link to the read-only file
+
+    friend void PrintTo (const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PluginGlobalSettingsReadOnlyTest : public PluginGlobalSettingsTest,
+                                         public testing::WithParamInterface<ReadOnlyCase>
+{
+};
+
+TEST_P (PluginGlobalSettingsReadOnlyTest, IsLeftAloneAndTheLogSaysSo)
+{
+    const auto& c = GetParam();
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+    if (c.damaged)
+        writeSettingsFile ("<PROPERTIES><VALUE name=\"settings\"><settings preferedMap=\"4\" checkFor");
+
+    auto file = settingsFile();
+    if (c.throughLink)
+    {
+        file = configHome.getChildFile ("dotfiles/nure.settings");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settingsFile().moveFileTo (file));
+        ASSERT_TRUE (juce::File::createSymbolicLink (settingsFile(), file.getFullPathName(), false));
+    }
+
+    ASSERT_TRUE (file.setReadOnly (true));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    const test::ScopedLogCapture log;
+    {
+        PluginGlobalSettings settings;
+        settings.getTree().setProperty (GlobalSettingsIDs::defaultWidth, "900", nullptr);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_TRUE (after == before) << file.loadFileAsString();
+    struct stat info = {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0222, 0u) << "the file stays read-only";
+    EXPECT_EQ (filesInSettingsFolder().size(), 1) << "no copy, no temporary file";
+    EXPECT_EQ (settingsFile().isSymbolicLink(), c.throughLink);
+    EXPECT_EQ (log.linesWith ({ file.getFullPathName(), "read-only" }).size(), 1) << log.getLines().joinIntoString ("\n");
+
+    file.setReadOnly (false);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, PluginGlobalSettingsReadOnlyTest,
+    testing::Values (ReadOnlyCase { "Sound", false, false }, ReadOnlyCase { "Damaged", true, false },
+                     ReadOnlyCase { "ThroughALink", false, true }),
+    [] (const testing::TestParamInfo<ReadOnlyCase>& caseInfo) { return std::string (caseInfo.param.name); });
+
+// Several programs (hosts, the two builds) close their stores at the same moment, each with a
+// setting of its own changed: every change reaches the file, every time. The programs are this
+// test run again; each opens its store, changes its setting, says it is ready and then waits on
+// one pipe, which the test closes once all are ready, so that all of them close at once.
+TEST_F (PluginGlobalSettingsTest, StoresClosingAtOnceInSeveralProcessesKeepEveryChange)
+{
+    using test::ChildTestRun::getVariable;
+
+    if (test::ChildTestRun::getRole() == "close-at-once")
+    {
+        const test::ScopedEnvironmentVariable config ("XDG_CONFIG_HOME", getVariable ("NURE_TEST_CONFIG_HOME").toStdString());
+        const auto gate = getVariable ("NURE_TEST_GATE").getIntValue();
+        {
+            PluginGlobalSettings settings;
+            settings.getTree().setProperty (juce::Identifier (getVariable ("NURE_TEST_KEY")), getVariable ("NURE_TEST_VALUE"), nullptr);
+            ASSERT_TRUE (juce::File (getVariable ("NURE_TEST_READY")).create().wasOk());
+
+            char byte = 0;
+            ssize_t got = 0;
+            do
+                got = ::read (gate, &byte, 1);
+            while (got > 0 || (got < 0 && errno == EINTR));
+        }
+        ::close (gate);
+        return;
+    }
+
+    constexpr int numPrograms = 3, numRounds = 20;
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+    juce::StringArray lost;
+
+    for (int round = 1; round <= numRounds; ++round)
+    {
+        const auto ready = test::createFreshTestFolder ("ready-" + juce::String (round));
+        int gate[2] = {};
+        ASSERT_EQ (::pipe (gate), 0);
+        ::fcntl (gate[1], F_SETFD, FD_CLOEXEC); // only the end they read reaches the programs
+
+        std::vector<std::unique_ptr<test::ChildProgram>> programs;
+        juce::Array<juce::File> logs;
+
+        for (int p = 0; p < numPrograms; ++p)
+        {
+            const auto id = juce::String (round) + "-" + juce::String (p);
+            logs.add (test::getTestHome().getChildFile ("close-at-once-" + id + ".log"));
+            programs.push_back (std::make_unique<test::ChildProgram>());
+            ASSERT_TRUE (test::ChildTestRun::startCurrentTestAgain (*programs.back(), "close-at-once",
+                                                                    { { "NURE_TEST_CONFIG_HOME", configHome.getFullPathName().toStdString() },
+                                                                      { "NURE_TEST_GATE", std::to_string (gate[0]) },
+                                                                      { "NURE_TEST_KEY", "program" + std::to_string (p) },
+                                                                      { "NURE_TEST_VALUE", "round" + std::to_string (round) },
+                                                                      { "NURE_TEST_READY", ready.getChildFile (id).getFullPathName().toStdString() } },
+                                                                    logs.getLast()));
+        }
+        ::close (gate[0]);
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        while (ready.getNumberOfChildFiles (juce::File::findFiles) < numPrograms && juce::Time::getMillisecondCounter() < deadline
+               && std::all_of (programs.begin(), programs.end(), [] (auto& program) { return program->isRunning(); }))
+            juce::Thread::sleep (2);
+
+        ::close (gate[1]); // all of them close their stores now
+        ASSERT_EQ (ready.getNumberOfChildFiles (juce::File::findFiles), numPrograms) << "not all programs got ready";
+
+        for (int p = 0; p < numPrograms; ++p)
+            ASSERT_TRUE (test::ChildTestRun::endedWell (*programs[(size_t) p], logs[p], 60000)) << logs[p].loadFileAsString();
+
+        const auto stored = readStoredTree();
+        for (int p = 0; p < numPrograms; ++p)
+            if (stored.getProperty ("program" + juce::String (p)).toString() != "round" + juce::String (round))
+                lost.add ("round " + juce::String (round) + ": program" + juce::String (p));
+    }
+
+    EXPECT_TRUE (lost.isEmpty()) << lost.size() << " changes lost:\n"
+                                 << lost.joinIntoString ("\n");
+    EXPECT_EQ (readStoredTree().getProperty ("defaultWidth").toString(), "100");
+    EXPECT_EQ (filesInSettingsFolder().size(), 1) << "no lock or temporary file left";
+}
+
+// Another program holds the lock on the settings file while it replaces the file with what it
+// read plus its own change: a store closing meanwhile waits for it, and then adds its change to
+// that file instead of writing over it.
+TEST_F (PluginGlobalSettingsTest, AClosingStoreWaitsForTheLockAndKeepsTheOtherProgramsChange)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+    std::optional<PluginGlobalSettings> settings (std::in_place);
+    settings->getTree().setProperty ("preferedMap", "7", nullptr);
+
+    std::atomic<bool> otherHoldsTheLock { false }, closing { false }, closed { false };
+    bool otherGotTheLock = false, closedWhileLocked = false;
+
+    std::thread other ([&] {
+        const InterProcessFileLock lock (settingsFile(), 10000);
+        otherGotTheLock = lock.isLocked();
+        otherHoldsTheLock = true;
+
+        while (! closing)
+            std::this_thread::yield();
+
+        // The store must not finish its closing while the lock is held.
+        const auto end = juce::Time::getMillisecondCounter() + 300;
+        while (! closed && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+        closedWhileLocked = closed;
+
+        juce::StringPairArray keys;
+        keys.set ("settings", juce::ValueTree ("settings", { { "defaultWidth", "100" }, { "lastExportFile", "/tmp/other.png" } }).createXml()->toString());
+        GlobalSettingsFile::write (keys, settingsFile());
+    });
+
+    while (! otherHoldsTheLock)
+        std::this_thread::yield();
+
+    closing = true;
+    settings.reset();
+    closed = true;
+    other.join();
+
+    ASSERT_TRUE (otherGotTheLock);
+    EXPECT_FALSE (closedWhileLocked) << "the store did not wait for the lock";
+    const auto stored = readStoredTree();
+    EXPECT_EQ (stored.getProperty ("preferedMap").toString(), "7") << "this store's change";
+    EXPECT_EQ (stored.getProperty ("lastExportFile").toString(), "/tmp/other.png") << "the other program's change";
+    EXPECT_EQ (filesInSettingsFolder().size(), 1) << "no lock or temporary file left";
+}
+
+// A lock that is never released (a program hanging while it held it) holds a closing store up
+// only so long: then the store writes without it and says so in the log.
+TEST_F (PluginGlobalSettingsTest, ALockThatIsNeverReleasedHoldsTheClosingOnlySoLong)
+{
+    writeSettingsFile (juce::ValueTree ("settings", { { "defaultWidth", "100" } }));
+    std::optional<PluginGlobalSettings> settings (std::in_place);
+    settings->getTree().setProperty ("preferedMap", "7", nullptr);
+
+    const InterProcessFileLock stuck (settingsFile(), 0);
+    ASSERT_TRUE (stuck.isLocked());
+
+    const test::ScopedLogCapture log;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    settings.reset();
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_GE (waited, GlobalSettingsFile::lockTimeoutMs - 10);
+    EXPECT_LT (waited, GlobalSettingsFile::lockTimeoutMs + 3000);
+    EXPECT_EQ (readStoredTree().getProperty ("preferedMap").toString(), "7") << "written all the same";
+    EXPECT_EQ (log.linesWith ({ settingsFile().getFullPathName(), "lock" }).size(), 1) << log.getLines().joinIntoString ("\n");
 }
 } // namespace
 } // namespace vk::pluginCore

@@ -1,4 +1,5 @@
 #include "framework/PresetLocation.h"
+#include "tests/framework/ChildTestRun.h"
 #include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/StateTestProcessor.h"
 #include "tests/support/UnwritableFile.h"
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 
 namespace vk::pluginCore
@@ -475,6 +477,142 @@ TEST_F (PresetsManagerTest, SaveIsNotOfferedForAShortcutToAPresetInAFolderThatRe
     ASSERT_TRUE (plain.create().wasOk());
     EXPECT_TRUE (PresetsManager::canWritePresetFile (plain)) << "a plain preset in the user folder is still offered";
 }
+
+//==============================================================================
+namespace
+{
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names; // hidden ones included: that is where temporary files go
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+bool hasAnyWritePermission (const juce::File& file)
+{
+    struct stat info = {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && (info.st_mode & 0222) != 0;
+}
+
+struct PresetSave
+{
+    const char* name;
+    bool throughLink; ///< the preset is opened through a shortcut in the user folder
+    bool saveAs;      ///< "Save Preset as..." onto the same file, rather than "Save"
+
+    friend void PrintTo (const PresetSave& c, std::ostream* os) { *os << c.name; }
+};
+
+const PresetSave presetSaves[] = {
+    { "save", false, false },
+    { "saveAs", false, true },
+    { "saveThroughLink", true, false },
+    { "saveAsThroughLink", true, true },
+};
+
+class PresetSaveOverAnExistingPreset : public PresetsManagerTest, public ::testing::WithParamInterface<PresetSave>
+{
+protected:
+    /** The preset on disk (for a link, the file it leads to), written with more than a few
+        hundred bytes, and the file the user opens. */
+    std::pair<juce::File, juce::File> makeExistingPreset()
+    {
+        const auto real = GetParam().throughLink ? makeFolderElsewhere().getChildFile ("Real.vkpreset") : userFile ("Old.vkpreset");
+        processor.dataTree.setProperty ("note", juce::String::repeatedString ("old ", 200), nullptr);
+        EXPECT_TRUE (manager.writePresetFile (real, false));
+        const auto opened = GetParam().throughLink ? makeShortcut (userFile ("Linked.vkpreset"), real.getFullPathName()) : real;
+        return { real, opened };
+    }
+
+    /** "Save" or "Save Preset as..." of the preset opened (for "save as" with the replacement
+        agreed to): whether it was written. */
+    bool save (const juce::File& opened)
+    {
+        EXPECT_TRUE (manager.loadPreset (opened));
+        processor.setParameter ("floor", -11.0f);
+        processor.dataTree.setProperty ("note", juce::String::repeatedString ("new ", 200), nullptr);
+
+        if (! GetParam().saveAs)
+            return manager.savePreset();
+
+        manager.askToReplace = [] (const juce::File&, std::function<void (bool)> answer) { answer (true); };
+        return saveAs (opened) == std::optional<bool> (true);
+    }
+};
+} // namespace
+
+// A file size limit (as a full disk) cuts the new preset short; the save must say it failed
+// and leave the old preset as it was, without a temporary file beside it. The limit binds the
+// whole process, so the save runs in a program of its own.
+TEST_P (PresetSaveOverAnExistingPreset, CutShortByAFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    if (vk::test::ChildTestRun::getRole() == "save-under-size-limit")
+    {
+        const juce::File opened (vk::test::ChildTestRun::getVariable ("NURE_TEST_PRESET"));
+        bool written = true;
+        {
+            const vk::test::ScopedFileSizeLimit limit (300);
+            ASSERT_TRUE (limit.applied);
+            written = save (opened);
+        }
+        ASSERT_TRUE (juce::File (vk::test::ChildTestRun::getVariable ("NURE_TEST_RESULT")).replaceWithText (written ? "written" : "failed"));
+        return;
+    }
+
+    const auto [real, opened] = makeExistingPreset();
+    const auto before = bytesOf (real);
+    ASSERT_GT (before.getSize(), 600u) << "the limit must cut the new file short";
+    const auto namesBefore = namesIn (real.getParentDirectory());
+
+    const auto log = vk::test::getTestHome().getChildFile ("size-limit-" + juce::Uuid().toString() + ".log");
+    const auto result = log.withFileExtension ("result");
+    vk::test::ChildProgram child;
+    ASSERT_TRUE (vk::test::ChildTestRun::startCurrentTestAgain (child, "save-under-size-limit",
+                                                                { { "NURE_TEST_PRESET", opened.getFullPathName().toStdString() },
+                                                                  { "NURE_TEST_RESULT", result.getFullPathName().toStdString() } },
+                                                                log));
+    ASSERT_TRUE (vk::test::ChildTestRun::endedWell (child, log, 120000)) << log.loadFileAsString();
+
+    EXPECT_EQ (result.loadFileAsString(), "failed") << "the save must not report success";
+    EXPECT_TRUE (bytesOf (real) == before) << "the old preset, byte for byte; now:\n"
+                                           << real.loadFileAsString();
+    EXPECT_EQ (namesIn (real.getParentDirectory()), namesBefore) << "no temporary file left behind";
+    EXPECT_EQ (opened.isSymbolicLink(), GetParam().throughLink);
+}
+
+// A preset the user made read-only (no one has write permission) is not replaced by "Save
+// Preset as..." either, even with the replacement agreed to, whoever runs the plug-in: it
+// is refused as a failed save, as "Save" is not offered for it.
+TEST_P (PresetSaveOverAnExistingPreset, OfAReadOnlyPresetIsRefusedAndTheFileStaysReadOnly)
+{
+    const auto [real, opened] = makeExistingPreset();
+    ASSERT_TRUE (real.setReadOnly (true));
+    const auto before = bytesOf (real);
+
+    EXPECT_FALSE (PresetsManager::canWritePresetFile (opened)) << "\"Save\" is not offered";
+    EXPECT_FALSE (save (opened));
+
+    EXPECT_TRUE (manager.isDirty()) << "the edits are still unsaved";
+    EXPECT_TRUE (bytesOf (real) == before) << real.loadFileAsString();
+    EXPECT_FALSE (hasAnyWritePermission (real)) << "the file stays read-only";
+    EXPECT_FLOAT_EQ (processor.getParameter ("floor"), -11.0f) << "the edits stay";
+    EXPECT_EQ (manager.getCurrentPresetFile(), opened);
+    EXPECT_EQ (opened.isSymbolicLink(), GetParam().throughLink);
+    real.setReadOnly (false);
+}
+
+INSTANTIATE_TEST_SUITE_P (, PresetSaveOverAnExistingPreset, ::testing::ValuesIn (presetSaves),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 struct ChosenFile
 {

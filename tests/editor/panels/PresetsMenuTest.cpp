@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -420,19 +421,34 @@ TEST_F (PresetsMenu, ManualOpensTheManualPageThroughTheLauncher)
                                 + processor->getVersionString (true));
 }
 
+namespace
+{
+juce::FileChooserDialogBox* findSaveDialog()
+{
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
+            return d;
+    return nullptr;
+}
+
+juce::FileBrowserComponent* findBrowserIn (juce::FileChooserDialogBox& dialog)
+{
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog.getChildComponent (0));
+    for (int i = 0; browser == nullptr && i < dialog.getNumChildComponents(); ++i)
+        if (auto* content = dialog.getChildComponent (i))
+            for (auto* child : content->getChildren())
+                if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (child))
+                    browser = b;
+    return browser;
+}
+} // namespace
+
 TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
 {
-    auto findDialog = [] {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* d = dynamic_cast<juce::FileChooserDialogBox*> (juce::Desktop::getInstance().getComponent (i)))
-                return d;
-        return static_cast<juce::FileChooserDialogBox*> (nullptr);
-    };
-
-    ASSERT_EQ (findDialog(), nullptr);
+    ASSERT_EQ (findSaveDialog(), nullptr);
     panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findDialog() != nullptr; }));
-    findDialog()->exitModalState (0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findSaveDialog() != nullptr; }));
+    findSaveDialog()->exitModalState (0);
     vk::test::handlePendingMessages();
     EXPECT_EQ (manager().getCurrentPresetFile(), juce::File()) << "cancelled: nothing saved";
 
@@ -440,20 +456,47 @@ TEST_F (PresetsMenu, SaveAsOpensTheManagersSaveDialog)
     juce::StringArray told;
     panel().showSaveFailure = [&] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
     panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return findDialog() != nullptr; }));
-    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (findDialog()->getChildComponent (0));
-    for (int i = 0; browser == nullptr && i < findDialog()->getNumChildComponents(); ++i)
-        if (auto* content = findDialog()->getChildComponent (i))
-            for (auto* child : content->getChildren())
-                if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (child))
-                    browser = b;
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findSaveDialog() != nullptr; }));
+    auto* browser = findBrowserIn (*findSaveDialog());
     ASSERT_NE (browser, nullptr);
     browser->setRoot (juce::File ("/proc"));
     browser->setFileName ("nowhere");
-    findDialog()->exitModalState (1);
+    findSaveDialog()->exitModalState (1);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! told.isEmpty(); }));
     EXPECT_TRUE (told[0].contains ("/proc/nowhere")) << told[0];
     EXPECT_EQ (manager().getCurrentPresetFile(), juce::File());
+}
+
+// "Save Preset" is not offered for a preset the user made read-only; "Save Preset as..." onto
+// it, with the replacement agreed to in the dialog, is refused as well, and the user is told.
+TEST_F (PresetsMenu, SaveAsOntoAReadOnlyPresetIsRefusedAndTheUserIsTold)
+{
+    const auto locked = preset ("locked.vkpreset");
+    ASSERT_TRUE (locked.setReadOnly (true));
+    const auto before = locked.loadFileAsString();
+    ASSERT_TRUE (manager().loadPreset (locked));
+    EXPECT_TRUE (menuText().startsWith ("Save Preset [1] -\n"));
+    automate (*processor, "speed", 21.0f);
+
+    juce::StringArray told;
+    panel().showSaveFailure = [&] (const juce::String& title, const juce::String& message) { told.add (title + ": " + message); };
+    panel().handlePresetsMenuResult (SettingsComponent::savePresetAsItemId);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return findSaveDialog() != nullptr; }));
+    auto* browser = findBrowserIn (*findSaveDialog());
+    ASSERT_NE (browser, nullptr);
+    browser->setRoot (userFolder);
+    browser->setFileName (locked.getFileName());
+    findSaveDialog()->exitModalState (1); // as the dialog closes once the replacement is agreed to
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! told.isEmpty(); }));
+
+    EXPECT_TRUE (told[0].startsWith ("Save Preset as: ")) << told[0];
+    EXPECT_TRUE (told[0].contains (locked.getFullPathName())) << told[0];
+    EXPECT_EQ (locked.loadFileAsString(), before);
+    struct stat info = {};
+    ASSERT_EQ (::stat (locked.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0222, 0u) << "still read-only";
+    EXPECT_TRUE (manager().isDirty()) << "nothing pretends the preset was saved";
+    locked.setReadOnly (false);
 }
 
 namespace
