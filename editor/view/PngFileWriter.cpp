@@ -1,5 +1,7 @@
 #include "editor/view/PngFileWriter.h"
 
+#include "framework/FileReplacer.h"
+
 namespace vk::nure
 {
 juce::Result PngFileWriter::write (const juce::Image& picture, const juce::File& target)
@@ -7,31 +9,22 @@ juce::Result PngFileWriter::write (const juce::Image& picture, const juce::File&
     if (! picture.isValid())
         return juce::Result::fail ("There is no picture to save.");
 
-    // The temporary file lives in the target's folder, so the final step is a rename on one file system.
-    juce::TemporaryFile temp (target, juce::TemporaryFile::putNumbersInBrackets);
-    bool written = false;
-    juce::int64 length = 0;
+    // Encoded in memory first, so that the file is replaced the one way every file is: whole
+    // or not at all (a full disk or a file-size limit leaves the old picture as it was).
+    juce::MemoryOutputStream png;
 
-    {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-
-        if (! out.openedOk())
-            return juce::Result::fail (out.getStatus().getErrorMessage());
-
-        written = juce::PNGImageFormat().writeImageToStream (picture, out);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-        length = out.getPosition();
-    }
-
-    // A short write (a full disk, a file-size limit) is not always reported as an error: the file
-    // on disk must hold every byte that was written.
-    if (! written || length <= 0 || temp.getFile().getSize() != length)
+    if (! juce::PNGImageFormat().writeImageToStream (picture, png) || png.getDataSize() == 0)
         return juce::Result::fail ("The picture could not be written completely.");
 
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("The picture could not replace " + target.getFullPathName() + ".");
+    const auto result = vk::pluginCore::FileReplacer::replace (target, png.getData(), png.getDataSize());
 
-    return juce::Result::ok();
+    if (result.failed())
+    {
+        // The writer says why as the end of a sentence; the user reads it as one of its own.
+        const auto why = result.getErrorMessage();
+        return juce::Result::fail (why.substring (0, 1).toUpperCase() + why.substring (1) + ".");
+    }
+
+    return result;
 }
 } // namespace vk::nure

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace vk::nure
 {
@@ -264,6 +265,30 @@ TEST_F (SpectrogramContainerTest, AFailedWriteLeavesTheOldPictureAndTellsTheUser
     blocker.replaceWithText ("x");
     container.exportToFile (blocker.getChildFile ("sub").getChildFile ("shot.png"));
     EXPECT_EQ (failures.size(), 1);
+}
+
+TEST_F (SpectrogramContainerTest, APictureMadeReadOnlyIsNotReplacedAndTheUserIsTold)
+{
+    juce::StringArray failures;
+    container.reportExportFailure = [&] (const juce::String& message) { failures.add (message); };
+    const auto folder = test::getTestHome().getChildFile ("kept");
+    const auto target = folder.getChildFile ("kept.png");
+    folder.deleteRecursively(); // what a run before this one in the same program left
+    folder.createDirectory();
+    ASSERT_TRUE (target.replaceWithText ("the picture the user keeps"));
+    ASSERT_TRUE (target.setReadOnly (true));
+
+    container.exportToFile (target);
+
+    EXPECT_EQ (target.loadFileAsString(), "the picture the user keeps");
+    struct stat status
+    {};
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0222, 0u) << "the file stays read-only";
+    ASSERT_EQ (failures.size(), 1);
+    EXPECT_TRUE (failures[0].contains (target.getFullPathName()));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
+    target.setReadOnly (false);
 }
 
 TEST_F (SpectrogramContainerTest, TheStartFolderIsTheLastAbsoluteExport)
