@@ -26,6 +26,13 @@ bool isReadOnlyTarget (const juce::File& target)
     return (info.st_mode & 0222) == 0 || ::access (target.getFullPathName().toRawUTF8(), W_OK) != 0;
 #endif
 }
+
+/** A failure with what the system said of it, when it said anything. */
+juce::Result failure (const juce::String& what, const juce::Result& status)
+{
+    const auto detail = status.getErrorMessage();
+    return juce::Result::fail (detail.isEmpty() ? what : what + ": " + detail);
+}
 } // namespace
 
 bool FileReplacer::isReadOnly (const juce::File& file)
@@ -58,15 +65,15 @@ juce::Result FileReplacer::replace (const juce::File& file, const void* data, si
         juce::FileOutputStream out (temporary.getFile());
 
         if (! out.openedOk())
-            return juce::Result::fail ("no new file can be made in its folder: " + out.getStatus().getErrorMessage());
+            return failure ("no new file can be made in its folder", out.getStatus());
 
         if (! out.write (data, numBytes))
-            return juce::Result::fail ("the new content could not be written: " + out.getStatus().getErrorMessage());
+            return failure ("the new content could not be written", out.getStatus());
 
         out.flush(); // also syncs the file to the disk
 
         if (out.getStatus().failed())
-            return juce::Result::fail ("the new content could not be written: " + out.getStatus().getErrorMessage());
+            return failure ("the new content could not be written", out.getStatus());
     }
 
     // The stream does not report a short write (a full disk, a file size limit), so the

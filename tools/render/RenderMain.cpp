@@ -2,6 +2,7 @@
 
 #include "engine/image/SpectrogramImageBuilder.h"
 #include "engine/image/SpectrogramImageRenderer.h"
+#include "framework/FileReplacer.h"
 #include "framework/NumberText.h"
 #include "tools/render/TestSignal.h"
 
@@ -275,11 +276,13 @@ int run (const juce::StringArray& args)
     }
 
     const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (*a.outFile));
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
+    juce::MemoryOutputStream png;
+    const auto written = juce::PNGImageFormat().writeImageToStream (image, png)
+                             ? vk::pluginCore::FileReplacer::replace (out, png.getData(), png.getDataSize())
+                             : juce::Result::fail ("the picture could not be encoded");
+    if (written.failed())
     {
-        std::cerr << "nure-render: cannot write \"" << out.getFullPathName() << "\"\n";
+        std::cerr << "nure-render: cannot write \"" << out.getFullPathName() << "\": " << written.getErrorMessage() << "\n";
         return exitFailure;
     }
 
