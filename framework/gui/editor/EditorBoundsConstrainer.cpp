@@ -98,16 +98,22 @@ void EditorBoundsConstrainer::resizeEnd()
     dragStopped = false;
 }
 
-bool EditorBoundsConstrainer::isResizerBeingDragged()
+bool EditorBoundsConstrainer::isResizerBeingDragged() const
 {
-    // JUCE keeps the component a drag began on as the one under the mouse until it ends.
+    if (constrained == nullptr)
+        return false;
+
+    // JUCE keeps the component a drag began on as the one under the mouse until it ends. The
+    // mouse sources are the whole process's: another instance's editor may be the one dragged.
     for (const auto& source : juce::Desktop::getInstance().getMouseSources())
         if (source.isDragging())
             if (auto* component = source.getComponentUnderMouse())
                 if (dynamic_cast<juce::ResizableCornerComponent*> (component) != nullptr
                     || dynamic_cast<juce::ResizableBorderComponent*> (component) != nullptr
                     || dynamic_cast<juce::ResizableEdgeComponent*> (component) != nullptr)
-                    return true;
+                    if (auto* holder = component->getParentComponent())
+                        if (holder == constrained || holder->isParentOf (constrained))
+                            return true;
 
     return false;
 }

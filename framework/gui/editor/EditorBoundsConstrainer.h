@@ -14,8 +14,10 @@ namespace vk::pluginCore
     shows only part of the editor. Here every request gets the largest size within the limits,
     of the fixed ratio when there is one, that is no larger than the request on either side;
     only a request below the smallest allowed size gets that smallest size. The exception is a
-    drag of one of JUCE's resizers (the editor's corner, a stand-alone window's border) by the
-    user: it keeps JUCE's rule, which follows the pointer, and the window follows the editor.
+    drag of one of JUCE's resizers of this editor (its corner, the border of a stand-alone
+    window that holds it) by the user: it keeps JUCE's rule, which follows the pointer, and the
+    window follows the editor. A drag of another editor's resizer (another instance's window in
+    the same process) changes nothing here.
 
     Heights of a fixed ratio follow the width as everywhere in the framework: the width divided
     by the ratio, rounded (juce::roundToInt).
@@ -25,6 +27,11 @@ namespace vk::pluginCore
 class EditorBoundsConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
+    /** The constrainer of the given component (the editor): the resizers that count as its own
+        are those that lie in it or in a component that holds it. Without a component no resizer
+        is its own, and every size is imposed. */
+    explicit EditorBoundsConstrainer (const juce::Component* constrainedComponent = nullptr) : constrained (constrainedComponent) {}
+
     /** The largest allowed size no larger than width x height on either side; the smallest
         allowed size when none is. */
     juce::Rectangle<int> getFittingSize (int width, int height) const;
@@ -38,8 +45,10 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
 
-    /** True while the user drags one of JUCE's resizer components with a mouse. */
-    static bool isResizerBeingDragged();
+    /** True while the user drags, with a mouse, one of JUCE's resizer components that resizes
+        the constrained component or a window holding it: one that lies in that component or
+        in one of its parents. */
+    bool isResizerBeingDragged() const;
 
     /** A drag of a resizer that works on this constrainer (the editor's corner): from the
         press to the release. */
@@ -68,6 +77,7 @@ private:
     /** The smallest width from minWidth whose height is at least minHeight. */
     int narrowestFrom (int minWidth, int minHeight) const noexcept;
 
+    const juce::Component* constrained;
     bool dragInProgress = false, dragStopped = false;
     int sizesPutBack = 0;
     juce::Rectangle<int> lastDraggedSize, sizeBeforeDrag;

@@ -130,7 +130,7 @@ protected:
     PluginProcessor& processor;
     UpdateChangeLogComponent changeLogComponent;
     std::unique_ptr<PluginMoveDetector> moveDetector;
-    EditorBoundsConstrainer constrainer;
+    EditorBoundsConstrainer constrainer { this };
     std::unique_ptr<UpdateChecker> updateChecker;
     bool checkForUpdates = true;
     juce::int64 lastVersionCheck = 0;

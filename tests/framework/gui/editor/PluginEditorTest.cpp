@@ -498,6 +498,88 @@ TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
     window.removeChildComponent (editor.get());
 }
 
+TEST_F (PluginEditorTest, OnlyADragOfItsOwnResizersMakesAnEditorFollowThePointer)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    // Two instances' editors in one process, each in a window of its own; the first window also
+    // has a border the user can drag, as a stand-alone window has. While the user drags one of
+    // them, the host gives an editor 1550 x 700. A host's size gets the largest editor of the
+    // ratio inside it: 1273 x 700 (1273 / 1.818 = 700.2). Only a drag of a resizer of that
+    // editor (its corner, the border of its window) follows the pointer's rule instead, which
+    // keeps the width that changed more: 1550 x 853 (1550 / 1.818 = 852.6).
+    EditorTestProcessor secondProcessor;
+    const juce::Rectangle<int> display (0, 0, 1920, 1080);
+    auto first = openEditor (1.818, display);
+    auto second = std::make_unique<TestEditor> (secondProcessor, 1.818, display);
+    second->initialiseEditor();
+
+    enum class Dragged
+    {
+        firstCorner,
+        firstWindowsBorder
+    };
+
+    struct Case
+    {
+        const char* name;
+        Dragged dragged;
+        bool resizeFirst; // else the second editor
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "the first editor's corner dragged, the second resized", Dragged::firstCorner, false, "0 0 1273 700" },
+        { "the first window's border dragged, the second resized", Dragged::firstWindowsBorder, false, "0 0 1273 700" },
+        { "the first window's border dragged, the first resized", Dragged::firstWindowsBorder, true, "0 0 1550 853" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        first->setSize (1050, 578);
+        second->setSize (1050, 578);
+
+        juce::Component firstWindow, secondWindow;
+        juce::ResizableBorderComponent border (&firstWindow, nullptr);
+        firstWindow.setBounds (100, 100, 1400, 800);
+        firstWindow.addAndMakeVisible (*first);
+        firstWindow.addAndMakeVisible (border);
+        border.setBounds (firstWindow.getLocalBounds());
+        const auto paintsBefore = first->paints;
+        firstWindow.addToDesktop (0);
+        firstWindow.setVisible (true);
+        secondWindow.setSize (1600, 900);
+        secondWindow.addAndMakeVisible (*second);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return first->paints > paintsBefore; })) << "the window was never painted";
+
+        auto* corner = first->getResizerCorner();
+        const auto start = c.dragged == Dragged::firstCorner ? firstWindow.getLocalPoint (corner, corner->getLocalBounds().getCentre())
+                                                             : firstWindow.getLocalBounds().getBottomRight() - juce::Point<int> (2, 2);
+        {
+            vk::test::DesktopMouse mouse (firstWindow);
+            mouse.press (firstWindow, start);
+            mouse.dragTo (firstWindow, start + juce::Point<int> (50, 27));
+
+            if (c.dragged == Dragged::firstCorner)
+                ASSERT_EQ (first->getLocalBounds().toString(), "0 0 1100 605") << "the drag did not take the corner";
+            else
+                ASSERT_EQ (firstWindow.getLocalBounds().toString(), "0 0 1450 827") << "the drag did not take the border";
+
+            // As a plug-in wrapper passes on the host's size: edges that changed count as stretched.
+            auto& resized = c.resizeFirst ? *first : *second;
+            resized.setBoundsConstrained ({ 0, 0, 1550, 700 });
+            EXPECT_EQ (resized.getLocalBounds().toString(), c.expected);
+
+            mouse.release (firstWindow, start + juce::Point<int> (50, 27));
+        }
+
+        firstWindow.removeChildComponent (first.get());
+        secondWindow.removeChildComponent (second.get());
+    }
+}
+
 TEST_F (PluginEditorTest, TheHintsAreInTheWindowsOwnPixelsAtEveryHostScale)
 {
     ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
