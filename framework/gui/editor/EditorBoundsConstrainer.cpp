@@ -80,22 +80,12 @@ juce::Rectangle<int> EditorBoundsConstrainer::getFittingSize (int width, int hei
 
 void EditorBoundsConstrainer::resizeStart()
 {
-    dragInProgress = true;
-    dragStopped = false;
-    sizesPutBack = 0;
-    lastDraggedSize = sizeBeforeDrag = {};
-}
-
-void EditorBoundsConstrainer::hostPutTheSizeBack() noexcept
-{
-    if (dragInProgress && ++sizesPutBack >= 2)
-        stopDrag();
+    cornerDrag.pressed();
 }
 
 void EditorBoundsConstrainer::resizeEnd()
 {
-    dragInProgress = false;
-    dragStopped = false;
+    cornerDrag.released();
 }
 
 bool EditorBoundsConstrainer::isResizerBeingDragged() const
@@ -126,18 +116,15 @@ void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const j
     // setBoundsConstrained reports any change of size so); only the user's drag follows them.
     if ((isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight) && isResizerBeingDragged())
     {
-        if (dragStopped)
+        if (cornerDrag.isStopped())
         {
             bounds = previousBounds;
             return;
         }
 
-        if (lastDraggedSize.isEmpty())
-            sizeBeforeDrag = previousBounds.withZeroOrigin();
-
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);
-        lastDraggedSize = bounds.withZeroOrigin();
+        cornerDrag.moved (previousBounds, bounds);
         return;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/gui/editor/CornerDrag.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vk::pluginCore
@@ -54,20 +56,10 @@ public:
         press to the release. */
     void resizeStart() override;
     void resizeEnd() override;
-    bool isDragInProgress() const noexcept { return dragInProgress; }
 
-    /** The size the current (or last) drag asked for last, and the size it started from. */
-    juce::Rectangle<int> getLastDraggedSize() const noexcept { return lastDraggedSize; }
-    juce::Rectangle<int> getSizeBeforeDrag() const noexcept { return sizeBeforeDrag; }
-
-    /** The rest of the current drag leaves the size as it is: the window around the editor
-        did not follow it. The next drag starts afresh. */
-    void stopDrag() noexcept { dragStopped = dragInProgress; }
-    bool isDragStopped() const noexcept { return dragStopped; }
-
-    /** The host gave the editor back the size the current drag started from; the second time
-        in one drag, the drag stops (see stopDrag). */
-    void hostPutTheSizeBack() noexcept;
+    /** The corner's drag, and what the editor knows of the host's answer to its sizes. */
+    CornerDrag& getCornerDrag() noexcept { return cornerDrag; }
+    const CornerDrag& getCornerDrag() const noexcept { return cornerDrag; }
 
 private:
     bool hasRatio() const noexcept;
@@ -78,8 +70,6 @@ private:
     int narrowestFrom (int minWidth, int minHeight) const noexcept;
 
     const juce::Component* constrained;
-    bool dragInProgress = false, dragStopped = false;
-    int sizesPutBack = 0;
-    juce::Rectangle<int> lastDraggedSize, sizeBeforeDrag;
+    CornerDrag cornerDrag;
 };
 } // namespace vk::pluginCore
