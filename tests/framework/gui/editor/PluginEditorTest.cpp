@@ -758,11 +758,18 @@ TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHosts
         const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
         {
             WrapperWindow wrapper (*editor, hostWindow);
-            const auto native = wrapper.native();
 
+            // The host's answer reaches the plug-in's window as the window system's resize
+            // does, in the message loop, and the window takes it at once. (A resize of the native
+            // window on JUCE's own connection, answered with sync(), left its events in Xlib's
+            // queue, unseen by JUCE's message loop until more arrived: the editor took the size
+            // back on its own, as from a host that does not answer, before it saw the host's.)
             if (kind == Host::putsBack)
-                wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
-                    juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
+                wrapper.onRequest = [window = juce::Component::SafePointer<juce::Component> (&wrapper), hostSize] (juce::Rectangle<int>) {
+                    juce::MessageManager::callAsync ([window, hostSize] {
+                        if (auto* w = window.getComponent())
+                            w->setSize (hostSize.getWidth(), hostSize.getHeight());
+                    });
                 };
 
             SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
