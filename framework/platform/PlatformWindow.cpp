@@ -28,17 +28,35 @@ namespace
 /** Keeps the X errors of the requests made while it exists to itself. A host may destroy its
     window (and with it ours) at any time, and a request about a window that is gone fails
     with an error; left to the process's handler, that is the host's or, in a plug-in where
-    JUCE installs none, Xlib's default one, which ends the process. The previous handler is
-    put back at once; errors of round-trip requests are all delivered before they return. */
+    JUCE installs none, Xlib's default one, which ends the process. Xlib hands an error to the
+    handler in force when it reads it from the connection: for a request with a reply before
+    the request returns, for one without whenever the connection is next read, after the
+    trap is gone. So before the previous handler is put back, the server answers every request
+    sent so far (one round trip, unless a reply has already answered the last). */
 class ScopedErrorTrap
 {
 public:
-    ScopedErrorTrap() : previous (juce::X11Symbols::getInstance()->xSetErrorHandler (&ignoreError)) {}
-    ~ScopedErrorTrap() { juce::X11Symbols::getInstance()->xSetErrorHandler (previous); }
+    explicit ScopedErrorTrap (::Display* d)
+        : display (d), previous (juce::X11Symbols::getInstance()->xSetErrorHandler (&ignoreError))
+    {
+    }
+
+    ~ScopedErrorTrap()
+    {
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+
+            if (LastKnownRequestProcessed (display) != NextRequest (display) - 1)
+                juce::X11Symbols::getInstance()->xSync (display, False);
+        }
+
+        juce::X11Symbols::getInstance()->xSetErrorHandler (previous);
+    }
 
 private:
     static int ignoreError (::Display*, XErrorEvent*) { return 0; }
 
+    ::Display* display;
     XErrorHandler previous;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedErrorTrap)
@@ -78,7 +96,7 @@ bool PlatformWindow::isPeerShowing (juce::ComponentPeer& peer)
         if (window == None)
             return false;
 
-        ScopedErrorTrap errorTrap;
+        ScopedErrorTrap errorTrap (display);
         juce::XWindowSystemUtilities::ScopedXLock xLock;
         XWindowAttributes attributes {};
 
@@ -101,7 +119,7 @@ std::optional<juce::int64> PlatformWindow::getForegroundProcessId()
         const auto& atoms = juce::XWindowSystem::getInstance()->getAtoms();
         auto* x11 = juce::X11Symbols::getInstance();
 
-        ScopedErrorTrap errorTrap;
+        ScopedErrorTrap errorTrap (display);
         juce::XWindowSystemUtilities::ScopedXLock xLock;
         const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
 
@@ -146,7 +164,7 @@ juce::Point<float> PlatformWindow::getPeerScreenPosition (juce::ComponentPeer& p
         {
             auto* x11 = juce::X11Symbols::getInstance();
 
-            ScopedErrorTrap errorTrap;
+            ScopedErrorTrap errorTrap (display);
             juce::XWindowSystemUtilities::ScopedXLock xLock;
             const auto root = x11->xRootWindow (display, x11->xDefaultScreen (display));
 
@@ -187,7 +205,7 @@ void PlatformWindow::setSizeHints (juce::ComponentPeer& peer, juce::Rectangle<in
         return juce::Point<int> (juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()));
     };
 
-    ScopedErrorTrap errorTrap;
+    ScopedErrorTrap errorTrap (display);
     juce::XWindowSystemUtilities::ScopedXLock xLock;
 
     if (auto* hints = x11->xAllocSizeHints())
@@ -241,7 +259,7 @@ std::optional<juce::Rectangle<int>> PlatformWindow::getUnclippedArea (juce::Comp
         return {};
 
     auto* x11 = juce::X11Symbols::getInstance();
-    ScopedErrorTrap errorTrap;
+    ScopedErrorTrap errorTrap (display);
     juce::XWindowSystemUtilities::ScopedXLock xLock;
 
     XWindowAttributes attributes {};
@@ -309,7 +327,7 @@ void PlatformWindow::setBackgroundColour (juce::ComponentPeer& peer, juce::Colou
     if (display == nullptr || window == None || setWindowBackground == nullptr)
         return;
 
-    ScopedErrorTrap errorTrap;
+    ScopedErrorTrap errorTrap (display);
     juce::XWindowSystemUtilities::ScopedXLock xLock;
     XWindowAttributes attributes {};
 

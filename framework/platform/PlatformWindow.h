@@ -11,10 +11,11 @@ namespace vk::pluginCore
     On Linux this is the only code that talks to X11 directly. It uses JUCE's own display
     connection and JUCE's run-time loaded X11 functions, so it needs no library of its own
     and never opens a second connection. A window may be destroyed behind our back (a host
-    closing its window): the X errors of these queries are caught while they run and the
-    previous error handler is put back (JUCE installs none of its own in a plug-in, and
-    Xlib's default one ends the process), and every status is checked, so such a query
-    only fails. Without an X11 display (or on other systems) each function falls back to
+    closing its window): the X errors of each function's requests are caught before it
+    returns, those of requests without a reply too (the server answers everything sent
+    before the previous error handler is put back: JUCE installs none of its own in a
+    plug-in, and Xlib's default one ends the process), and every status is checked, so such
+    a call only fails. Without an X11 display (or on other systems) each function falls back to
     what JUCE's peer can tell.
 
     Message thread only: the functions read JUCE's peers and its display connection.

@@ -80,34 +80,30 @@ juce::Rectangle<int> EditorBoundsConstrainer::getFittingSize (int width, int hei
 
 void EditorBoundsConstrainer::resizeStart()
 {
-    dragInProgress = true;
-    dragStopped = false;
-    sizesPutBack = 0;
-    lastDraggedSize = sizeBeforeDrag = {};
-}
-
-void EditorBoundsConstrainer::hostPutTheSizeBack() noexcept
-{
-    if (dragInProgress && ++sizesPutBack >= 2)
-        stopDrag();
+    cornerDrag.pressed();
 }
 
 void EditorBoundsConstrainer::resizeEnd()
 {
-    dragInProgress = false;
-    dragStopped = false;
+    cornerDrag.released();
 }
 
-bool EditorBoundsConstrainer::isResizerBeingDragged()
+bool EditorBoundsConstrainer::isResizerBeingDragged() const
 {
-    // JUCE keeps the component a drag began on as the one under the mouse until it ends.
+    if (constrained == nullptr)
+        return false;
+
+    // JUCE keeps the component a drag began on as the one under the mouse until it ends. The
+    // mouse sources are the whole process's: another instance's editor may be the one dragged.
     for (const auto& source : juce::Desktop::getInstance().getMouseSources())
         if (source.isDragging())
             if (auto* component = source.getComponentUnderMouse())
                 if (dynamic_cast<juce::ResizableCornerComponent*> (component) != nullptr
                     || dynamic_cast<juce::ResizableBorderComponent*> (component) != nullptr
                     || dynamic_cast<juce::ResizableEdgeComponent*> (component) != nullptr)
-                    return true;
+                    if (auto* holder = component->getParentComponent())
+                        if (holder == constrained || holder->isParentOf (constrained))
+                            return true;
 
     return false;
 }
@@ -120,18 +116,15 @@ void EditorBoundsConstrainer::checkBounds (juce::Rectangle<int>& bounds, const j
     // setBoundsConstrained reports any change of size so); only the user's drag follows them.
     if ((isStretchingTop || isStretchingLeft || isStretchingBottom || isStretchingRight) && isResizerBeingDragged())
     {
-        if (dragStopped)
+        if (cornerDrag.isStopped())
         {
             bounds = previousBounds;
             return;
         }
 
-        if (lastDraggedSize.isEmpty())
-            sizeBeforeDrag = previousBounds.withZeroOrigin();
-
         juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop, isStretchingLeft,
                                                        isStretchingBottom, isStretchingRight);
-        lastDraggedSize = bounds.withZeroOrigin();
+        cornerDrag.moved (previousBounds, bounds);
         return;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/gui/editor/CornerDrag.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vk::pluginCore
@@ -14,8 +16,10 @@ namespace vk::pluginCore
     shows only part of the editor. Here every request gets the largest size within the limits,
     of the fixed ratio when there is one, that is no larger than the request on either side;
     only a request below the smallest allowed size gets that smallest size. The exception is a
-    drag of one of JUCE's resizers (the editor's corner, a stand-alone window's border) by the
-    user: it keeps JUCE's rule, which follows the pointer, and the window follows the editor.
+    drag of one of JUCE's resizers of this editor (its corner, the border of a stand-alone
+    window that holds it) by the user: it keeps JUCE's rule, which follows the pointer, and the
+    window follows the editor. A drag of another editor's resizer (another instance's window in
+    the same process) changes nothing here.
 
     Heights of a fixed ratio follow the width as everywhere in the framework: the width divided
     by the ratio, rounded (juce::roundToInt).
@@ -25,6 +29,11 @@ namespace vk::pluginCore
 class EditorBoundsConstrainer : public juce::ComponentBoundsConstrainer
 {
 public:
+    /** The constrainer of the given component (the editor): the resizers that count as its own
+        are those that lie in it or in a component that holds it. Without a component no resizer
+        is its own, and every size is imposed. */
+    explicit EditorBoundsConstrainer (const juce::Component* constrainedComponent = nullptr) : constrained (constrainedComponent) {}
+
     /** The largest allowed size no larger than width x height on either side; the smallest
         allowed size when none is. */
     juce::Rectangle<int> getFittingSize (int width, int height) const;
@@ -38,27 +47,19 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
                       bool isStretchingBottom, bool isStretchingRight) override;
 
-    /** True while the user drags one of JUCE's resizer components with a mouse. */
-    static bool isResizerBeingDragged();
+    /** True while the user drags, with a mouse, one of JUCE's resizer components that resizes
+        the constrained component or a window holding it: one that lies in that component or
+        in one of its parents. */
+    bool isResizerBeingDragged() const;
 
     /** A drag of a resizer that works on this constrainer (the editor's corner): from the
         press to the release. */
     void resizeStart() override;
     void resizeEnd() override;
-    bool isDragInProgress() const noexcept { return dragInProgress; }
 
-    /** The size the current (or last) drag asked for last, and the size it started from. */
-    juce::Rectangle<int> getLastDraggedSize() const noexcept { return lastDraggedSize; }
-    juce::Rectangle<int> getSizeBeforeDrag() const noexcept { return sizeBeforeDrag; }
-
-    /** The rest of the current drag leaves the size as it is: the window around the editor
-        did not follow it. The next drag starts afresh. */
-    void stopDrag() noexcept { dragStopped = dragInProgress; }
-    bool isDragStopped() const noexcept { return dragStopped; }
-
-    /** The host gave the editor back the size the current drag started from; the second time
-        in one drag, the drag stops (see stopDrag). */
-    void hostPutTheSizeBack() noexcept;
+    /** The corner's drag, and what the editor knows of the host's answer to its sizes. */
+    CornerDrag& getCornerDrag() noexcept { return cornerDrag; }
+    const CornerDrag& getCornerDrag() const noexcept { return cornerDrag; }
 
 private:
     bool hasRatio() const noexcept;
@@ -68,8 +69,7 @@ private:
     /** The smallest width from minWidth whose height is at least minHeight. */
     int narrowestFrom (int minWidth, int minHeight) const noexcept;
 
-    bool dragInProgress = false, dragStopped = false;
-    int sizesPutBack = 0;
-    juce::Rectangle<int> lastDraggedSize, sizeBeforeDrag;
+    const juce::Component* constrained;
+    CornerDrag cornerDrag;
 };
 } // namespace vk::pluginCore

@@ -163,20 +163,9 @@ void PluginEditor::handleEditorResized()
     const auto s = getResizerSize();
     resizerCorner->setBounds (w - s, h - s, s, s);
 
-    // During a drag of the corner, the size the drag started from coming back from the host
-    // means the host put its window back (suil's GTK hosts give the plug-in's window their
-    // widget's size again after every request). The editor fits that window, and once the host
-    // has done so twice, the rest of the drag leaves it so, instead of growing it again at every
-    // step. Once is no refusal: a host that follows may answer late with the size of the step
-    // before (Ardour's VST3 window does, so its first late answer is the size the drag started
-    // from).
-    const auto dragged = constrainer.getLastDraggedSize();
-    waitingSizeIsDragged = constrainer.isDragInProgress() && getLocalBounds() == dragged;
-
-    if (constrainer.isDragInProgress() && ! waitingSizeIsDragged && getLocalBounds() == constrainer.getSizeBeforeDrag())
-        constrainer.hostPutTheSizeBack();
-
-    sizeWaitingToBeShown = true;
+    // The size waits to be shown; during the corner's drag it may be the host's answer to the
+    // drag, which may stop it (CornerDrag).
+    constrainer.getCornerDrag().sizeTaken (getLocalBounds());
     waitingSizeWatcher.start();
     storeSizeIfShown();
     updateHostSizeHints();
@@ -235,12 +224,11 @@ void PluginEditor::storeSizeIfShown()
     // A plug-in wrapper whose host has not followed the editor yet holds a smaller window; the
     // size is stored once the window has grown to show it (see HostWindowWatcher and
     // WaitingSizeWatcher).
-    if (! sizeWaitingToBeShown || ! isShownWhole())
+    if (! constrainer.getCornerDrag().isSizeWaiting() || ! isShownWhole())
         return;
 
-    sizeWaitingToBeShown = waitingSizeIsDragged = false;
+    constrainer.getCornerDrag().shownWhole (getLocalBounds());
     waitingSizeWatcher.stopTimer();
-    lastSizeShownWhole = getLocalBounds();
     const auto w = getWidth(), h = getHeight();
 
     // The size is saved with the state: a new one is a change the host must hear of, unless it
@@ -291,9 +279,9 @@ void PluginEditor::WaitingSizeWatcher::start()
     if (isTimerRunning())
         return;
 
-    waitingSinceMs = hostQuietSinceMs = juce::Time::getMillisecondCounter();
-    lastUnclippedArea = editor.getUnclippedAreaOfWindow();
-    startTimer (50);
+    const auto now = juce::Time::getMillisecondCounter();
+    editor.constrainer.getCornerDrag().lookingStarted (now, editor.getUnclippedAreaOfWindow());
+    startTimer (editor.constrainer.getCornerDrag().getNextLookInMs (now));
 }
 
 void PluginEditor::WaitingSizeWatcher::timerCallback()
@@ -301,38 +289,25 @@ void PluginEditor::WaitingSizeWatcher::timerCallback()
     editor.checkWaitingSize();
 
     // A wait that goes on (a host that never shows the whole window) is looked at less often.
-    if (isTimerRunning() && juce::Time::getMillisecondCounter() - waitingSinceMs > 2000)
-        startTimer (500);
+    if (isTimerRunning())
+        if (const auto next = editor.constrainer.getCornerDrag().getNextLookInMs (juce::Time::getMillisecondCounter());
+            next != getTimerInterval())
+            startTimer (next);
 }
 
 void PluginEditor::checkWaitingSize()
 {
     storeSizeIfShown();
 
-    if (! sizeWaitingToBeShown || ! waitingSizeIsDragged)
-        return;
+    auto& drag = constrainer.getCornerDrag();
 
-    // A host that follows changes its windows around the plug-in's; one that does not leaves
-    // them as they are (suil's Qt wrapper grows only its own widget, inside a top-level window
-    // that keeps its size, so the plug-in's window is cut off).
-    auto& watcher = waitingSizeWatcher;
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (const auto unclipped = getUnclippedAreaOfWindow(); unclipped != watcher.lastUnclippedArea)
-    {
-        watcher.lastUnclippedArea = unclipped;
-        watcher.hostQuietSinceMs = now;
-        return;
-    }
-
-    if (now - watcher.hostQuietSinceMs < (juce::uint32) hostAnswerTimeMs || lastSizeShownWhole.isEmpty())
+    if (! drag.isWaitingForDraggedSize())
         return;
 
     // The editor goes back to the last size shown whole (asking the host for that size again,
     // which undoes what a host did to its own widget), and the rest of the drag leaves it so.
-    constrainer.stopDrag();
-    waitingSizeIsDragged = false;
-    setSize (lastSizeShownWhole.getWidth(), lastSizeShownWhole.getHeight());
+    if (drag.isUnansweredAt (juce::Time::getMillisecondCounter(), getUnclippedAreaOfWindow()))
+        setSize (drag.getLastSizeShownWhole().getWidth(), drag.getLastSizeShownWhole().getHeight());
 }
 
 void PluginEditor::parentHierarchyChanged()

@@ -3,6 +3,7 @@
 #include "framework/PluginGlobalSettings.h"
 #include "framework/PluginProcessor.h"
 #include "framework/UpdateChecker.h"
+#include "framework/gui/editor/CornerDrag.h"
 #include "framework/gui/editor/EditorBoundsConstrainer.h"
 #include "framework/gui/editor/PluginMoveDetector.h"
 #include "framework/gui/editor/UpdateChangeLogComponent.h"
@@ -102,9 +103,8 @@ public:
     static constexpr int changeLogRestartWaitMs = 50;
 
     /** How long a size the corner's drag asked for may go unshown while the host's windows
-        stay as they are, before the editor takes it back: a host that follows a plug-in's
-        resize request changes its windows within a few frames. */
-    static constexpr int hostAnswerTimeMs = 250;
+        stay as they are, before the editor takes it back (see CornerDrag). */
+    static constexpr int hostAnswerTimeMs = CornerDrag::hostAnswerTimeMs;
 
     /** Height the window keeps free below a display's user area. */
     static constexpr int displayHeightMargin = 90;
@@ -130,19 +130,12 @@ protected:
     PluginProcessor& processor;
     UpdateChangeLogComponent changeLogComponent;
     std::unique_ptr<PluginMoveDetector> moveDetector;
-    EditorBoundsConstrainer constrainer;
+    EditorBoundsConstrainer constrainer { this };
     std::unique_ptr<UpdateChecker> updateChecker;
     bool checkForUpdates = true;
     juce::int64 lastVersionCheck = 0;
     juce::int64 lastChangeLogTime = 0;
     bool initialised = false;
-    /** An accepted size that its window did not show whole yet (stored once it does). */
-    bool sizeWaitingToBeShown = false;
-    /** The waiting size is one the corner's drag asked for. */
-    bool waitingSizeIsDragged = false;
-    /** The last size its window showed whole (the size the editor goes back to when a host
-        does not follow the corner's drag); empty until then. */
-    juce::Rectangle<int> lastSizeShownWhole;
     /** The window the editor is in changed: its size hints are written again after it is first
         painted, because JUCE rewrites a new window's position and size (and with them the
         whole of its size hints) when it first paints it. */
@@ -170,10 +163,8 @@ private:
         above 1), rounded down. */
     int toEditorPixels (int displayPixels) const;
 
-    /** Looks again, every so often while a size waits to be shown, whether it is shown now:
-        a host's own windows may grow around the plug-in's without any event reaching the
-        plug-in. A size the corner's drag asked for that stays unshown while the host's windows
-        stay as they are (hostAnswerTimeMs) is taken back: the host does not follow the drag. */
+    /** Looks again, every so often while a size waits to be shown, whether it is shown now,
+        and whether the host answered a size the corner's drag asked for (CornerDrag). */
     struct WaitingSizeWatcher : public juce::Timer
     {
         explicit WaitingSizeWatcher (PluginEditor& e) : editor (e) {}
@@ -182,8 +173,6 @@ private:
         void timerCallback() override;
 
         PluginEditor& editor;
-        juce::uint32 waitingSinceMs = 0, hostQuietSinceMs = 0;
-        std::optional<juce::Rectangle<int>> lastUnclippedArea;
     };
 
     void checkWaitingSize();

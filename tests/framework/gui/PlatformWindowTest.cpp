@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 using namespace vk::pluginCore;
@@ -67,6 +68,74 @@ TEST_F (PlatformWindowTest, EmbeddedWindowIsHiddenWithItsHostWindow)
             << "a window that is gone falls back to JUCE's idea of the position";
         x11::sync();
         EXPECT_EQ (errors.count(), errorsBefore);
+    }
+}
+
+TEST_F (PlatformWindowTest, AWindowItsHostDestroysLeavesNoErrorForLater)
+{
+    // A host destroys its windows, and with them the plug-in's, on its own connection, at any
+    // moment: before a call, or between the call's first look at the window and the requests
+    // that follow it. The X server answers a request about a window that is gone with an error,
+    // and Xlib hands it to the handler in force when it reads the answer. Each call must catch
+    // its own: an error read only after it returned reaches the process's handler (here the
+    // fixture's counter; in a host that installs none, as Qt hosts do, Xlib's default one, which
+    // ends the process).
+    enum class Moment
+    {
+        beforeTheCall,
+        afterTheFirstLook
+    };
+
+    struct Case
+    {
+        const char* name;
+        Moment moment;
+        std::function<void (juce::ComponentPeer&)> call;
+    };
+
+    const auto isShowing = [] (juce::ComponentPeer& peer) { EXPECT_FALSE (PlatformWindow::isPeerShowing (peer)); };
+    const auto position = [] (juce::ComponentPeer& peer) { PlatformWindow::getPeerScreenPosition (peer); };
+    const auto hints = [] (juce::ComponentPeer& peer) {
+        PlatformWindow::setSizeHints (peer, { 100, 100 }, { 1000, 1000 }, { 200, 150 }, 1.5);
+    };
+    const auto unclipped = [] (juce::ComponentPeer& peer) { EXPECT_FALSE (PlatformWindow::getUnclippedArea (peer).has_value()); };
+    const auto background = [] (juce::ComponentPeer& peer) { PlatformWindow::setBackgroundColour (peer, juce::Colours::red); };
+
+    const Case cases[] = {
+        { "isPeerShowing", Moment::beforeTheCall, isShowing },
+        { "getPeerScreenPosition", Moment::beforeTheCall, position },
+        { "setSizeHints", Moment::beforeTheCall, hints },
+        { "getUnclippedArea", Moment::beforeTheCall, unclipped },
+        { "setBackgroundColour", Moment::beforeTheCall, background },
+        { "getUnclippedArea", Moment::afterTheFirstLook, unclipped },
+        { "setBackgroundColour", Moment::afterTheFirstLook, background },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + (c.moment == Moment::beforeTheCall ? ", window gone before the call" : ", window gone after its first look"));
+
+        x11::DesktopWindow window ({ 100, 100, 200, 150 });
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        x11::sync();
+        const auto errorsBefore = errors.count();
+
+        if (c.moment == Moment::beforeTheCall)
+        {
+            x11::destroyWindowElsewhere (window.native());
+            c.call (*peer);
+        }
+        else
+        {
+            const x11::DestroyAfterFirstLook destroyer (window.native());
+            c.call (*peer);
+            EXPECT_TRUE (destroyer.hasDestroyed()) << "the call never looked at the window";
+        }
+
+        // Whatever the call left for the server to answer is answered now.
+        x11::sync();
+        EXPECT_EQ (errors.count(), errorsBefore) << "an error of the call reached the process's handler after it returned";
     }
 }
 

@@ -68,6 +68,62 @@ void destroyWindow (unsigned long window)
     sync();
 }
 
+void destroyWindowElsewhere (unsigned long window)
+{
+    auto* other = XOpenDisplay (XDisplayString (display()));
+
+    if (other == nullptr)
+        return;
+
+    XDestroyWindow (other, window);
+    XSync (other, False);
+    XCloseDisplay (other);
+}
+
+namespace
+{
+struct FirstLook
+{
+    unsigned long window = 0;
+    bool destroyed = false;
+    decltype (juce::X11Symbols::xGetWindowAttributes) original = nullptr;
+};
+
+FirstLook firstLook;
+
+Status attributesThenDestroy (::Display* d, ::Window window, XWindowAttributes* attributes)
+{
+    const auto status = firstLook.original (d, window, attributes);
+
+    if (status != 0 && window == firstLook.window && ! firstLook.destroyed)
+    {
+        firstLook.destroyed = true;
+        destroyWindowElsewhere (window);
+    }
+
+    return status;
+}
+} // namespace
+
+DestroyAfterFirstLook::DestroyAfterFirstLook (unsigned long window)
+{
+    jassert (firstLook.original == nullptr);
+    auto* symbols = juce::X11Symbols::getInstance();
+    firstLook = { window, false, symbols->xGetWindowAttributes };
+    symbols->xGetWindowAttributes = &attributesThenDestroy;
+}
+
+DestroyAfterFirstLook::~DestroyAfterFirstLook()
+{
+    juce::X11Symbols::getInstance()->xGetWindowAttributes = firstLook.original;
+    firstLook = {};
+}
+
+bool DestroyAfterFirstLook::hasDestroyed() const
+{
+    return firstLook.destroyed;
+}
+
 void resizeWindow (unsigned long window, int width, int height)
 {
     XResizeWindow (display(), window, (unsigned int) width, (unsigned int) height);

@@ -27,6 +27,27 @@ unsigned long createBareWindow (juce::Rectangle<int> bounds);
 unsigned long createChildWindow (unsigned long parent, juce::Rectangle<int> bounds);
 void destroyWindow (unsigned long window);
 
+/** Destroys a window on an X connection of its own, as a host destroys its windows on its own
+    connection: the X server has handled it when this returns; JUCE's connection hears of it
+    only when it next reads from the server. */
+void destroyWindowElsewhere (unsigned long window);
+
+/** While it exists, the window is destroyed elsewhere (destroyWindowElsewhere) right after JUCE's
+    X11 functions first answer a question about its attributes: the host takes the window away
+    between a first look at it and the requests that follow that look. One at a time. */
+class DestroyAfterFirstLook
+{
+public:
+    explicit DestroyAfterFirstLook (unsigned long window);
+    ~DestroyAfterFirstLook();
+
+    /** The window was looked at, and destroyed. */
+    bool hasDestroyed() const;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (DestroyAfterFirstLook)
+};
+
 void moveWindow (unsigned long window, int x, int y);
 /** Resizes a window behind JUCE's back, as a host resizes the window it embeds. */
 void resizeWindow (unsigned long window, int width, int height);

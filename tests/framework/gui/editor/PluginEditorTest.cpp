@@ -16,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <typeinfo>
+#include <utility>
 
 #include <unistd.h>
 
@@ -498,6 +501,88 @@ TEST_F (PluginEditorTest, DraggingTheCornerFollowsThePointer)
     window.removeChildComponent (editor.get());
 }
 
+TEST_F (PluginEditorTest, OnlyADragOfItsOwnResizersMakesAnEditorFollowThePointer)
+{
+    ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
+    const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
+
+    // Two instances' editors in one process, each in a window of its own; the first window also
+    // has a border the user can drag, as a stand-alone window has. While the user drags one of
+    // them, the host gives an editor 1550 x 700. A host's size gets the largest editor of the
+    // ratio inside it: 1273 x 700 (1273 / 1.818 = 700.2). Only a drag of a resizer of that
+    // editor (its corner, the border of its window) follows the pointer's rule instead, which
+    // keeps the width that changed more: 1550 x 853 (1550 / 1.818 = 852.6).
+    EditorTestProcessor secondProcessor;
+    const juce::Rectangle<int> display (0, 0, 1920, 1080);
+    auto first = openEditor (1.818, display);
+    auto second = std::make_unique<TestEditor> (secondProcessor, 1.818, display);
+    second->initialiseEditor();
+
+    enum class Dragged
+    {
+        firstCorner,
+        firstWindowsBorder
+    };
+
+    struct Case
+    {
+        const char* name;
+        Dragged dragged;
+        bool resizeFirst; // else the second editor
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        { "the first editor's corner dragged, the second resized", Dragged::firstCorner, false, "0 0 1273 700" },
+        { "the first window's border dragged, the second resized", Dragged::firstWindowsBorder, false, "0 0 1273 700" },
+        { "the first window's border dragged, the first resized", Dragged::firstWindowsBorder, true, "0 0 1550 853" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        first->setSize (1050, 578);
+        second->setSize (1050, 578);
+
+        juce::Component firstWindow, secondWindow;
+        juce::ResizableBorderComponent border (&firstWindow, nullptr);
+        firstWindow.setBounds (100, 100, 1400, 800);
+        firstWindow.addAndMakeVisible (*first);
+        firstWindow.addAndMakeVisible (border);
+        border.setBounds (firstWindow.getLocalBounds());
+        const auto paintsBefore = first->paints;
+        firstWindow.addToDesktop (0);
+        firstWindow.setVisible (true);
+        secondWindow.setSize (1600, 900);
+        secondWindow.addAndMakeVisible (*second);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return first->paints > paintsBefore; })) << "the window was never painted";
+
+        auto* corner = first->getResizerCorner();
+        const auto start = c.dragged == Dragged::firstCorner ? firstWindow.getLocalPoint (corner, corner->getLocalBounds().getCentre())
+                                                             : firstWindow.getLocalBounds().getBottomRight() - juce::Point<int> (2, 2);
+        {
+            vk::test::DesktopMouse mouse (firstWindow);
+            mouse.press (firstWindow, start);
+            mouse.dragTo (firstWindow, start + juce::Point<int> (50, 27));
+
+            if (c.dragged == Dragged::firstCorner)
+                ASSERT_EQ (first->getLocalBounds().toString(), "0 0 1100 605") << "the drag did not take the corner";
+            else
+                ASSERT_EQ (firstWindow.getLocalBounds().toString(), "0 0 1450 827") << "the drag did not take the border";
+
+            // As a plug-in wrapper passes on the host's size: edges that changed count as stretched.
+            auto& resized = c.resizeFirst ? *first : *second;
+            resized.setBoundsConstrained ({ 0, 0, 1550, 700 });
+            EXPECT_EQ (resized.getLocalBounds().toString(), c.expected);
+
+            mouse.release (firstWindow, start + juce::Point<int> (50, 27));
+        }
+
+        firstWindow.removeChildComponent (first.get());
+        secondWindow.removeChildComponent (second.get());
+    }
+}
+
 TEST_F (PluginEditorTest, TheHintsAreInTheWindowsOwnPixelsAtEveryHostScale)
 {
     ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
@@ -673,11 +758,18 @@ TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHosts
         const auto hostWindow = vk::test::x11::createBareWindow (hostSize);
         {
             WrapperWindow wrapper (*editor, hostWindow);
-            const auto native = wrapper.native();
 
+            // The host's answer reaches the plug-in's window as the window system's resize
+            // does, in the message loop, and the window takes it at once. (A resize of the native
+            // window on JUCE's own connection, answered with sync(), left its events in Xlib's
+            // queue, unseen by JUCE's message loop until more arrived: the editor took the size
+            // back on its own, as from a host that does not answer, before it saw the host's.)
             if (kind == Host::putsBack)
-                wrapper.onRequest = [native, hostSize] (juce::Rectangle<int>) {
-                    juce::MessageManager::callAsync ([native, hostSize] { vk::test::x11::resizeWindow (native, hostSize.getWidth(), hostSize.getHeight()); });
+                wrapper.onRequest = [window = juce::Component::SafePointer<juce::Component> (&wrapper), hostSize] (juce::Rectangle<int>) {
+                    juce::MessageManager::callAsync ([window, hostSize] {
+                        if (auto* w = window.getComponent())
+                            w->setSize (hostSize.getWidth(), hostSize.getHeight());
+                    });
                 };
 
             SettingWrites widths (processor.globalSettings.getTree(), ids::defaultWidth);
@@ -712,29 +804,153 @@ TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostDoesNotFollowEndsAtTheHosts
     }
 }
 
+/** A host that follows each of the plug-in's resize requests one step late, as Ardour's VST3
+    window does: it resizes its own window, and gives the plug-in's window (through the plug-in
+    format, as a VST3 host's onSize does) the size it lays out next, which is the size asked for
+    before: the first time, the size the window had when the requests began. The size asked for
+    last it gives when told to catch up (the drag is over). */
+class OneStepLateHost
+{
+public:
+    OneStepLateHost (unsigned long hostWindow, juce::Component& pluginWindow)
+        : state (std::make_shared<State>())
+    {
+        state->hostWindow = hostWindow;
+        state->pluginWindow = &pluginWindow;
+        state->asked = state->given = pluginWindow.getLocalBounds();
+    }
+
+    void request (juce::Rectangle<int> size)
+    {
+        const auto answer = std::exchange (state->asked, size);
+        ++state->pending;
+        juce::MessageManager::callAsync ([s = state, answer] {
+            give (*s, answer);
+            --s->pending;
+        });
+    }
+
+    void catchUp() { give (*state, state->asked); }
+
+    bool isIdle() const { return state->pending == 0; }
+
+    /** Every answer is given, and the editor has taken the last. */
+    bool hasAnswered (const juce::Component& editor) const { return state->pending == 0 && editor.getLocalBounds() == state->given; }
+
+private:
+    struct State
+    {
+        unsigned long hostWindow = 0;
+        juce::Component::SafePointer<juce::Component> pluginWindow;
+        juce::Rectangle<int> asked, given;
+        int pending = 0;
+    };
+
+    static void give (State& s, juce::Rectangle<int> size)
+    {
+        vk::test::x11::resizeWindow (s.hostWindow, size.getWidth(), size.getHeight());
+
+        if (auto* window = s.pluginWindow.getComponent())
+            window->setSize (size.getWidth(), size.getHeight());
+
+        s.given = size;
+    }
+
+    std::shared_ptr<State> state;
+};
+
 TEST_F (PluginEditorTest, ADragOfTheCornerThatTheHostFollowsIsKept)
 {
     ASSERT_TRUE (vk::test::x11::isAvailable()) << "window tests need an X display";
     const vk::test::x11::ErrorCounter errors; // JUCE's own without a window manager
 
-    auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
-    const auto hostWindow = vk::test::x11::createBareWindow ({ 0, 0, 1050, 578 });
+    enum class Host
     {
-        WrapperWindow wrapper (*editor, hostWindow);
-        wrapper.onRequest = [hostWindow] (juce::Rectangle<int> size) {
-            vk::test::x11::resizeWindow (hostWindow, size.getWidth(), size.getHeight());
-        };
+        atOnce,     // JUCE's own hosting: its window takes each size asked for, at once
+        oneStepLate // Ardour's VST3 window (OneStepLateHost)
+    };
 
-        // The last step is more a step down than across (for the ratio): the height follows
-        // the pointer, 578 + 110 = 688, and the width the height, 688 x 1.818 = 1250.8.
-        dragCorner (*editor, wrapper, { 200, 110 }, 4, [] { return true; });
+    // Four steps of (50, 27), (100, 55), (150, 82), (200, 110) pointer pixels from 1050 x 578.
+    // JUCE's rule keeps the width the pointer gives, and the height follows it (width / 1.818),
+    // unless the editor before the step (its size then) is wider for its height than the
+    // pointer's size: then the height is kept, and the width follows it (height x 1.818).
+    // At once, the editor before each step is the previous step's: 1100 x 605 (605.06); then
+    // 1151 x 633 (1150 x 633 is narrower than 1100 x 605; 633 x 1.818 = 1150.8); 1200 x 660
+    // (1199.9); and the last step is more a step down than across (1200 x 660 is wider than
+    // 1250 x 688): the height follows the pointer, 578 + 110 = 688, and the width the height,
+    // 688 x 1.818 = 1250.8.
+    // One step late, the host's answer to each step is the size of the step before, the first
+    // time the size the drag started from: 1100 x 605, back to 1050 x 578; 1150 x 633 (632.6,
+    // after the narrower 1050 x 578), back to 1100 x 605; 1200 x 660 (660.07, the ratio of
+    // 1100 x 605 exactly), back to 1150 x 633; 1250 x 688 (687.6, after the narrower
+    // 1150 x 633), back to 1200 x 660; and once the host catches up, 1250 x 688.
+    struct Case
+    {
+        const char* name;
+        Host host;
+        const char* sizes; // every size the editor took, in order
+        const char* kept;
+        const char* keptWidth;
+    };
 
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return setting (ids::defaultWidth).toString() == "1251"; }, 3000))
-            << "stored width " << setting (ids::defaultWidth).toString() << ", editor " << editor->getLocalBounds().toString();
-        EXPECT_EQ (editor->getLocalBounds().toString(), "0 0 1251 688");
-        EXPECT_EQ (setting (ids::defaultHeight).toString(), "688");
+    const Case cases[] = {
+        { "a host that follows at once", Host::atOnce, "1100x605, 1151x633, 1200x660, 1251x688", "0 0 1251 688", "1251" },
+        { "a host that follows one step late", Host::oneStepLate,
+          "1100x605, 1050x578, 1150x633, 1100x605, 1200x660, 1150x633, 1250x688, 1200x660, 1250x688", "0 0 1250 688", "1250" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // Each case opens a new editor at the default size.
+        processor.editorWidth = processor.editorHeight = -1;
+        processor.globalSettings.getTree().removeProperty (ids::defaultWidth, nullptr);
+        processor.globalSettings.getTree().removeProperty (ids::defaultHeight, nullptr);
+        auto editor = openEditor (1.818, juce::Rectangle<int> (0, 0, 1920, 1080));
+        ASSERT_EQ (editor->getLocalBounds().toString(), "0 0 1050 578");
+
+        const auto hostWindow = vk::test::x11::createBareWindow ({ 0, 0, 1050, 578 });
+        {
+            WrapperWindow wrapper (*editor, hostWindow);
+            OneStepLateHost lateHost (hostWindow, wrapper);
+            std::function<bool()> answered = [] { return true; };
+
+            if (c.host == Host::atOnce)
+            {
+                wrapper.onRequest = [hostWindow] (juce::Rectangle<int> size) {
+                    vk::test::x11::resizeWindow (hostWindow, size.getWidth(), size.getHeight());
+                };
+            }
+            else
+            {
+                wrapper.onRequest = [&lateHost] (juce::Rectangle<int> size) { lateHost.request (size); };
+                answered = [&] { return lateHost.hasAnswered (*editor); };
+            }
+
+            SizeChanges changes (*editor);
+            dragCorner (*editor, wrapper, { 200, 110 }, 4, answered);
+
+            if (c.host == Host::oneStepLate)
+                lateHost.catchUp();
+
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return setting (ids::defaultWidth).toString() == c.keptWidth; }, 3000))
+                << "stored width " << setting (ids::defaultWidth).toString() << ", editor " << editor->getLocalBounds().toString();
+            EXPECT_EQ (editor->getLocalBounds().toString(), c.kept);
+            EXPECT_EQ (setting (ids::defaultHeight).toString(), "688");
+            juce::StringArray taken;
+            for (const auto& size : changes.sizes)
+            {
+                const auto r = juce::Rectangle<int>::fromString (size);
+                taken.add (juce::String (r.getWidth()) + "x" + juce::String (r.getHeight()));
+            }
+            EXPECT_EQ (taken.joinIntoString (", "), c.sizes);
+
+            wrapper.onRequest = nullptr;
+            EXPECT_TRUE (pumpMessagesUntil ([&] { return lateHost.isIdle(); }, 3000)) << "an answer is still on its way";
+        }
+        vk::test::x11::destroyWindow (hostWindow);
     }
-    vk::test::x11::destroyWindow (hostWindow);
 }
 
 TEST_F (PluginEditorTest, ControlsReportTheParameterTheyStandFor)
