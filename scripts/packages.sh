@@ -12,6 +12,8 @@ NURE_PACKAGES=(
     libgl-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth lilv-utils python3
+    # lv2_validate (lv2-dev) checks the LV2 bundle's description with sord_validate.
+    sordi
     # The comma-decimal locale the tests run hosts in is made from its sources (localedef).
     locales
     # The formatting check (scripts/check-format.sh) needs this exact version.

@@ -187,6 +187,10 @@ void SpectrogramComponent::updateAnalysisRate()
     const auto rhythm = getEngineSettings().applyRhythm (fftProcessor, imageBuilder, fftProcessor.sampleRate.load());
     samplesPerColumn = rhythm.samplesPerColumn;
     hopSize = rhythm.hopSize;
+
+    // The picture waits for a rhythm: a view laid out before its first one (a window opened on
+    // a host's thread gets its parameter callbacks later) asks for it now.
+    requestImageSize();
 }
 
 void SpectrogramComponent::requestImageSize()

@@ -42,10 +42,12 @@ public:
     void setHiDPI (bool shouldBeOn);
     bool isHiDPI() const noexcept { return hiDPI; }
 
-    /** Recomputes the hop and frames per column and sends them to the analysis. */
+    /** Recomputes the hop and frames per column and sends them to the analysis; asks for the
+        picture's size when it can (see requestImageSize). */
     void updateAnalysisRate();
 
-    /** Asks "ima" for a picture of this component's size (twice it at double resolution). */
+    /** Asks "ima" for a picture of this component's size (twice it at double resolution), once
+        the component has a size and the analysis a rhythm; nothing before. */
     void requestImageSize();
 
     /** Stops "ima" (1000 ms time-out) before anything it reports to goes away. */

@@ -72,6 +72,9 @@ void FFTProcessor::prepareToPlay (double newSampleRate)
 
     sampleRate.store (newSampleRate);
 
+    // A running "ima" shows the range at the new rate before any audio of it arrives.
+    wakeFrameWaiter();
+
     std::weak_ptr<Alive> weak = aliveToken;
     juce::MessageManager::callAsync ([weak] {
         if (auto alive = weak.lock())

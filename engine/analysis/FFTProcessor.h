@@ -62,7 +62,8 @@ public:
 
     //==============================================================================
     /** Thread that prepares the processor (host's choice), only with a rate above 0.
-        Stores a rate that differs and posts onSampleRateChanged to the message thread. */
+        Stores a rate that differs, wakes the frame waiter ("ima" shows the range at that
+        rate) and posts onSampleRateChanged to the message thread. */
     void prepareToPlay (double newSampleRate);
 
     /** Audio thread. Requests a new window length; the request is written under

@@ -49,6 +49,20 @@ void SpectrogramImageBuilder::setImageSize (int width, int height) noexcept
     requestedHeight.store (juce::jlimit (0, maximumImageHeight, height));
 }
 
+void SpectrogramImageBuilder::setMinFrequency (float fraction) noexcept
+{
+    // The scale's range is "ima"'s to set; woken, it sets it without waiting for frames
+    // (none come while no audio runs or while frozen).
+    if (minFrequency.exchange (fraction) != fraction)
+        fftProcessor.wakeFrameWaiter();
+}
+
+void SpectrogramImageBuilder::setMaxFrequency (float fraction) noexcept
+{
+    if (maxFrequency.exchange (fraction) != fraction)
+        fftProcessor.wakeFrameWaiter();
+}
+
 void SpectrogramImageBuilder::setFrequencyScaleType (int type)
 {
     NURE_ASSERT_MESSAGE_THREAD();
@@ -135,7 +149,13 @@ void SpectrogramImageBuilder::processPass()
         return;
     }
 
-    // Idle: columns written less than the publication interval after the last
+    // Idle: the ruler and the readout show the range asked for even while no audio
+    // arrives (a restored state, a change while stopped or frozen), at the rate the
+    // next frames will have.
+    if (const auto rate = fftProcessor.sampleRate.load(); std::isfinite (rate) && rate > 0.0)
+        updateShownRange (rate);
+
+    // Columns written less than the publication interval after the last
     // publication would otherwise wait for frames that may never come (freeze).
     if (ring.hasUnpublishedPicture()
         && now() - lastPublishTime.load() >= publishIntervalMs)
@@ -324,6 +344,28 @@ const float* SpectrogramImageBuilder::getBinCentres (int fftSize, double sampleR
     return binCentres.data();
 }
 
+std::pair<float, float> SpectrogramImageBuilder::updateShownRange (double sampleRate)
+{
+    const auto nyquist = (float) sampleRate * 0.5f;
+
+    auto lowFraction = minFrequency.load();
+    auto highFraction = maxFrequency.load();
+    if (! std::isfinite (lowFraction)) lowFraction = 0.0f;
+    if (! std::isfinite (highFraction)) highFraction = 0.0f;
+
+    const auto lowHz = juce::jlimit (0.0f, nyquist, lowFraction * nyquist);
+    const auto highHz = juce::jlimit (lowHz, nyquist, highFraction * nyquist);
+    minHz.store (lowHz);
+    maxHz.store (highHz);
+
+    const auto current = frequencyScale.getState();
+    if (! juce::approximatelyEqual (current->minFrequency, lowHz)
+        || ! juce::approximatelyEqual (current->maxFrequency, highHz))
+        frequencyScale.setRange (lowHz, highHz); // notifies the listeners on this thread
+
+    return { lowHz, highHz };
+}
+
 void SpectrogramImageBuilder::renderColumn (const SpectralFrameView& source)
 {
     const auto h = ring.getHeight();
@@ -345,24 +387,7 @@ void SpectrogramImageBuilder::renderColumn (const SpectralFrameView& source)
     frame.hopSize = hop;
 
     const auto binHz = (float) (sr / (double) std::max (1, n));
-    const auto nyquist = (float) sr * 0.5f;
-
-    auto lowFraction = minFrequency.load();
-    auto highFraction = maxFrequency.load();
-    if (! std::isfinite (lowFraction)) lowFraction = 0.0f;
-    if (! std::isfinite (highFraction)) highFraction = 0.0f;
-
-    const auto lowHz = juce::jlimit (0.0f, nyquist, lowFraction * nyquist);
-    const auto highHz = juce::jlimit (lowHz, nyquist, highFraction * nyquist);
-    minHz.store (lowHz);
-    maxHz.store (highHz);
-
-    {
-        const auto current = frequencyScale.getState();
-        if (! juce::approximatelyEqual (current->minFrequency, lowHz)
-            || ! juce::approximatelyEqual (current->maxFrequency, highHz))
-            frequencyScale.setRange (lowHz, highHz); // notifies the listeners on this thread
-    }
+    const auto [lowHz, highHz] = updateShownRange (sr);
 
     // Where this frame's values land: the scale, its bins and the shown range, for this ring.
     PictureGeometry geometry;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace vk::nure
@@ -71,9 +72,10 @@ public:
     void setFloorDb (float db) noexcept { floorDb.store (db); }
     void setCeilingDb (float db) noexcept { ceilingDb.store (db); }
     void setScrollMode (bool shouldScroll) noexcept { scrollMode.store (shouldScroll); }
-    /** Fraction of the Nyquist frequency (parameter percent x 0.01). */
-    void setMinFrequency (float fraction) noexcept { minFrequency.store (fraction); }
-    void setMaxFrequency (float fraction) noexcept { maxFrequency.store (fraction); }
+    /** Fraction of the Nyquist frequency (parameter percent x 0.01). A changed value wakes
+        "ima", which shows the new range at once, whether frames arrive or not. */
+    void setMinFrequency (float fraction) noexcept;
+    void setMaxFrequency (float fraction) noexcept;
     /** The visible image size in pixels; negative values count as 0, large ones are limited. */
     void setImageSize (int width, int height) noexcept;
 
@@ -118,7 +120,9 @@ public:
     //==============================================================================
     /** "ima", or any one thread while the thread is not running: one pass of the
         loop (takes every frame ready in the analysis' frame queue, or, when none
-        is, publishes a picture that is newer than the last published one). */
+        is, brings the frequency scale to the range asked for at the analysis'
+        current rate and publishes a picture that is newer than the last
+        published one). */
     void processPass();
 
     /** Same thread rules as processPass: one pass with these frames instead of the queue's. */
@@ -151,6 +155,9 @@ private:
     void runPass (int numFrames, FrameSource&& takeFrame);
 
     void updateImageSize();
+    /** "ima": the range shown for audio at this rate, from the fractions asked for; the
+        frequency scale is brought to it when it differs. Returns the range (lowest, highest Hz). */
+    std::pair<float, float> updateShownRange (double sampleRate);
     void renderColumn (const SpectralFrameView& source);
     void completeColumn (const Code* codes);
     const float* getBinCentres (int fftSize, double sampleRate, int numBins);

@@ -195,6 +195,52 @@ TEST_F (EditorTest, UpdateNoticesInTheCleanViewAreDroppedButTheCheckIsRecorded)
     EXPECT_TRUE (test::pumpMessagesUntil ([&] { return editor->getChangeLogComponent().isVisible(); }, 3000));
 }
 
+// A host that opens a project prepares each instance, restores its state and may run it only
+// once its transport runs (LV2 hosts prepare an instance when they make it). The window opened
+// before any audio block shows the restored range at once: the ruler's two ends and the readout
+// at the view's top and bottom are the restored fractions of the Nyquist frequency.
+TEST_F (EditorTest, ARestoredRangeShowsOnTheRulerAndInTheReadoutBeforeAnyAudio)
+{
+    struct Case
+    {
+        double rate;
+        float minPercent, maxPercent, lowHz, highHz;
+    };
+
+    for (const auto& c : { Case { 48000.0, 0.0f, 50.0f, 0.0f, 12000.0f }, Case { 44100.0, 10.0f, 25.0f, 2205.0f, 5512.5f } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.minPercent) + " % to " + juce::String (c.maxPercent) + " %");
+        setParameter (*processor, ParameterIDs::minFreq, c.minPercent);
+        setParameter (*processor, ParameterIDs::maxFreq, c.maxPercent);
+        setParameter (*processor, ParameterIDs::ruler, 1.0f);
+        const auto state = saveState (*processor);
+
+        auto restored = test::makeOfflineProcessor();
+        restored->prepareToPlay (c.rate, 512);
+        restored->setStateInformation (state.getData(), (int) state.getSize());
+        test::OpenEditor editor (*restored);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        auto& container = editor->getMainComponent().getSpectrogramContainer();
+        const auto& ruler = container.getFreqScale();
+        const auto rulerShowsTheRange = [&] {
+            const auto& ticks = ruler.getTicks();
+            return ! ticks.empty() && std::abs (ticks.front() - c.lowHz) < 0.05f && std::abs (ticks.back() - c.highHz) < 0.05f;
+        };
+        EXPECT_TRUE (test::pumpMessagesUntil (rulerShowsTheRange, 5000))
+            << "the ruler runs from " << (ruler.getTicks().empty() ? -1.0f : ruler.getTicks().front()) << " to "
+            << (ruler.getTicks().empty() ? -1.0f : ruler.getTicks().back()) << " Hz";
+
+        // The readout's text starts with the frequency under the pointer.
+        auto& view = container.getSpectrogram();
+        EXPECT_NEAR (view.getReadoutText ({ 10.0f, -0.5f }).getDoubleValue(), c.highHz, 0.05);
+        EXPECT_NEAR (view.getReadoutText ({ 10.0f, (float) view.getHeight() }).getDoubleValue(), c.lowHz, 0.05);
+
+        EXPECT_EQ (restored->fftProcessor.getNumFramesReady(), 0); // nothing of it came from audio
+    }
+}
+
 TEST_F (EditorTest, ClosingTheWindowSuspendsTheAnalysisFirst)
 {
     {

@@ -5,6 +5,7 @@
 // driver; the plug-in reports every value it took back to the host, which jalv prints (-d). The
 // values must be the state's.
 #include "tests/host/HostedState.h"
+#include "tests/host/JalvDump.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/CommaLocale.h"
 #include "tests/support/MessagePump.h"
@@ -47,25 +48,6 @@ void writeStateFolder (const juce::File& folder)
                           "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n<>\n\ta pset:Preset ;\n\tlv2:appliesTo <"
                           + juce::String (pluginUri) + "> ;\n\tstate:state [\n\t\t<" + pluginUri + ":StateString> \""
                           + blob.toBase64Encoding() + "\"\n\t] .\n");
-}
-
-/** The values the plug-in reported to the host (jalv -d prints each patch:Set it passes on to
-    the plug-in's window), by parameter id; the last one of each counts. */
-std::map<juce::String, double> reportedValues (const juce::String& hostLog)
-{
-    std::map<juce::String, double> values;
-    const auto propertyOpening = juce::String ("patch:property <") + pluginUri + ":";
-
-    for (int at = hostLog.indexOf (propertyOpening); at >= 0; at = hostLog.indexOf (at + 1, propertyOpening))
-    {
-        const auto rest = hostLog.substring (at + propertyOpening.length());
-        const auto id = rest.upToFirstOccurrenceOf (">", false, false);
-        const auto value = rest.fromFirstOccurrenceOf ("patch:value \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-        if (value.isNotEmpty())
-            values[id] = value.replaceCharacter (',', '.').getDoubleValue();
-    }
-
-    return values;
 }
 
 } // namespace
@@ -128,7 +110,7 @@ TEST (RealLv2HostLocaleTest, JalvInAGermanSessionRestoresASavedState)
     juce::String rateLine;
     vk::test::pumpMessagesUntil ([&] {
         const auto text = hostLog.loadFileAsString();
-        missing = vk::test::HostedState::describeDifferences (restoredValues, reportedValues (text));
+        missing = vk::test::HostedState::describeDifferences (restoredValues, vk::test::JalvDump::reportedValues (text, pluginUri));
         rateLine = text.fromFirstOccurrenceOf ("Update rate:", false, false).upToFirstOccurrenceOf ("\n", false, false);
         return (missing.empty() && rateLine.isNotEmpty()) || ! jalv.isRunning();
     },

@@ -8,6 +8,8 @@
 // per-user settings are read after the host quits: the default size for new windows must be one
 // that was shown.
 #include "tests/host/CornerGrip.h"
+#include "tests/host/HostedState.h"
+#include "tests/host/JalvDump.h"
 #include "tests/host/PictureProbe.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/MessagePump.h"
@@ -422,6 +424,43 @@ TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
     vk::test::PictureProbe::LineSearch line;
     EXPECT_TRUE (waitForToneLine (picture, row, line, grab))
         << name << ": the typed maximum frequency did not reach the plug-in: no tone line at row " << row << " (at " << vk::test::PictureProbe::expectedRow (toneHz, sampleRate, picture.getHeight()) << " for the whole range); " << line.describe() << "; " << describe (grab, "typed", true);
+}
+
+// jalv asks the plug-in for its values (patch:Get) when it opens the plug-in's window, and
+// shows in its own controls, and passes on to the window, what the plug-in reports. A new
+// instance has changed nothing: it must report every parameter all the same, each at its
+// default (the colour map at the first one: the settings file names no colour map chosen).
+TEST_P (RealLv2HostTest, TheHostHearsTheValueOfEveryParameterItAsksFor)
+{
+    const std::string name = GetParam();
+
+    // jalv.qt5 reads no options (it takes its last argument as the plug-in and ignores -d), so
+    // it prints no messages to read.
+    if (name != "jalv.gtk3")
+        GTEST_SKIP() << name << " prints no messages between the plug-in and its window";
+
+    // The host again, printing the messages between the plug-in and its window (-d), line by
+    // line as they come.
+    ASSERT_TRUE (host.terminate (10000)) << name << " did not quit when asked";
+    const auto hostLog = logs.getChildFile ("host-dump.log");
+    ASSERT_TRUE (host.start ({ "stdbuf", "-oL", "-eL", GetParam(), "-d", pluginUri }, environment, hostLog)) << name;
+
+    const std::map<juce::String, double> defaults { { "mode", 1.0 }, { "fftSize", 3.0 }, { "hiDPI", 0.0 }, { "freeze", 0.0 }, { "drawMode", 0.0 }, { "floor", -100.0 }, { "ceiling", 0.0 }, { "minFreq", 0.0 }, { "maxFreq", 100.0 }, { "speed", 60.0 }, { "ruler", 0.0 }, { "freqScale", 1.0 }, { "colourMap", 0.0 } };
+
+    bool asked = false;
+    std::string missing;
+    waitFor ([&] {
+        const auto text = hostLog.loadFileAsString();
+        asked = vk::test::JalvDump::askedForValues (text);
+        missing = vk::test::HostedState::describeDifferences (defaults, vk::test::JalvDump::reportedValues (text, pluginUri));
+        return (asked && missing.empty()) || ! host.isRunning();
+    },
+             startTimeoutMs);
+
+    ASSERT_TRUE (asked) << name << " never asked the plug-in for its values\n"
+                        << host.getLogTail (40);
+    EXPECT_EQ (missing, "") << name << ": the plug-in did not report these values\n"
+                            << host.getLogTail (40);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, RealLv2HostTest, testing::Values ("jalv.gtk3", "jalv.qt5"),

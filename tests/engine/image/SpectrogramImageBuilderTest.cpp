@@ -652,6 +652,31 @@ TEST_F (Builder, RangesAndColourMapsOutOfTheOrdinary)
             }
 }
 
+// No frame comes while no audio runs (a project just opened, a host stopped, freeze): the
+// range asked for still reaches the frequency scale, which the ruler and the readout read, with
+// the next pass that finds no frames, at the rate the analysis has: fraction x rate / 2.
+TEST_F (Builder, APassWithoutFramesShowsTheRangeAskedForAtTheAnalysisRate)
+{
+    struct Case
+    {
+        double rate;
+        float minFraction, maxFraction, lowHz, highHz;
+    };
+
+    for (const auto& c : { Case { 48000.0, 0.0f, 0.5f, 0.0f, 12000.0f }, Case { 44100.0, 0.1f, 0.25f, 2205.0f, 5512.5f },
+                           Case { 96000.0, 0.0f, 1.0f, 0.0f, 48000.0f }, Case { 44100.0, 0.75f, 0.5f, 16537.5f, 16537.5f } })
+    {
+        analysis.sampleRate = c.rate;
+        builder.setMinFrequency (c.minFraction);
+        builder.setMaxFrequency (c.maxFraction);
+        builder.processPass();
+
+        const auto& scale = builder.getFrequencyScale();
+        EXPECT_NEAR (scale.getMinFrequency(), c.lowHz, 0.01f) << c.rate << " Hz, " << c.minFraction << " to " << c.maxFraction;
+        EXPECT_NEAR (scale.getMaxFrequency(), c.highHz, 0.01f) << c.rate << " Hz, " << c.minFraction << " to " << c.maxFraction;
+    }
+}
+
 TEST_F (Builder, ResizingEveryFewColumnsKeepsThePublishedPictureComplete)
 {
     prepare (64, 32, true);

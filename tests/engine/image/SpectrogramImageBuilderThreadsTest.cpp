@@ -127,3 +127,43 @@ TEST (SpectrogramImageBuilderThreads, ImageThreadRunsWhileEverythingChanges)
     EXPECT_GT (pictures, 0);
     EXPECT_GT (listener.calls.load(), 0);
 }
+
+// A running image thread with no audio at all (the window open on a stopped host): a change of
+// the range asked for, or of the rate the host prepared, reaches the frequency scale and its
+// listeners (the ruler) without a single frame: fraction x rate / 2 at the top.
+TEST (SpectrogramImageBuilderThreads, TheRunningImageThreadShowsRangeAndRateChangesWithoutAudio)
+{
+    FFTProcessor analysis;
+    analysis.sampleRate = 48000.0;
+    SpectrogramImageBuilder builder (analysis);
+    CountingListener listener;
+    builder.getFrequencyScale().addListener (&listener);
+    builder.setMaxFrequency (1.0f);
+    builder.startThread (juce::Thread::Priority::high);
+
+    const auto& scale = builder.getFrequencyScale();
+    const auto topReaches = [&] (float hz) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (std::abs (scale.getMaxFrequency() - hz) > 0.01f)
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    };
+
+    EXPECT_TRUE (topReaches (24000.0f)) << "the top stays at " << scale.getMaxFrequency();
+
+    const auto callsBefore = listener.calls.load();
+    builder.setMaxFrequency (0.5f);
+    EXPECT_TRUE (topReaches (12000.0f)) << "the top stays at " << scale.getMaxFrequency();
+    EXPECT_GT (listener.calls.load(), callsBefore);
+
+    analysis.prepareToPlay (96000.0);
+    EXPECT_TRUE (topReaches (24000.0f)) << "the top stays at " << scale.getMaxFrequency();
+
+    EXPECT_EQ (analysis.getNumFramesReady(), 0);
+    builder.stopThread (1000);
+    builder.getFrequencyScale().removeListener (&listener);
+}
