@@ -1,6 +1,7 @@
 #include "processor/Params.h"
 
 #include "engine/EngineSettings.h"
+#include "framework/FiniteParameter.h"
 #include "framework/FloatParameterAttributes.h"
 #include "framework/NumberText.h"
 
@@ -24,6 +25,11 @@ juce::AudioParameterFloatAttributes getSpeedParameterAttributes()
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
+
+    // Each parameter keeps its value when a host hands it one that is not a number.
+    using AudioParameterFloat = pluginCore::FiniteParameter<juce::AudioParameterFloat>;
+    using AudioParameterChoice = pluginCore::FiniteParameter<juce::AudioParameterChoice>;
+    using AudioParameterBool = pluginCore::FiniteParameter<juce::AudioParameterBool>;
 
     auto withBlanks = [] (StringArray names, int count) {
         while (names.size() < count)
