@@ -94,6 +94,25 @@ const juce::XmlElement* findParamChild (const juce::XmlElement& params, const ju
     return nullptr;
 }
 
+/** An element as a tree. XML that holds an attribute twice is read; the first counts, as
+    wherever an element's attribute is asked for (JUCE's ValueTree::fromXml keeps both, and the
+    tree asked for one gives the first but writes the last: a damaged entry's second "id" would
+    come out as a second entry of another parameter). Text between elements is left out. */
+juce::ValueTree treeOf (const juce::XmlElement& xml)
+{
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (const juce::Identifier name (xml.getAttributeName (i)); ! tree.hasProperty (name))
+            tree.setProperty (name, xml.getAttributeValue (i), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (treeOf (*child), nullptr);
+
+    return tree;
+}
+
 // C-style integer reading: leading blanks, a sign, digits up to the first other character.
 int readEditorSize (const juce::XmlElement& xml, const char* attribute)
 {
@@ -207,19 +226,10 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
                                                       : std::nullopt)
             {
                 const auto& range = parameter->getNormalisableRange();
+                entry = treeOf (*loaded);
                 entry.setProperty (paramValueAttribute,
                                    range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed)),
                                    nullptr);
-
-                // The id and value are those read above (the first of each, should a damaged
-                // entry hold two); the rest of the entry follows.
-                for (int a = 0; a < loaded->getNumAttributes(); ++a)
-                    if (const juce::Identifier name (loaded->getAttributeName (a)); name != paramIdAttribute && name != paramValueAttribute)
-                        entry.setProperty (name, loaded->getAttributeValue (a), nullptr);
-
-                for (const auto* inner : loaded->getChildIterator())
-                    if (! inner->isTextElement())
-                        entry.appendChild (juce::ValueTree::fromXml (*inner), nullptr);
             }
 
             newState.removeChild (i, nullptr);
@@ -239,17 +249,9 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
                 ! isOwnEntry (child.getType().toString(), child.getProperty (paramIdAttribute).toString()))
                 newState.removeChild (i, nullptr);
 
-        // (A damaged entry that names a parameter of this version only in a second "id" is
-        // left out: as a tree it would be a second entry of that parameter.)
         for (auto* child : params->getChildIterator())
-        {
-            if (child->isTextElement() || isOwnEntry (child->getTagName(), child->getStringAttribute (paramIdAttribute)))
-                continue;
-
-            if (auto entry = juce::ValueTree::fromXml (*child);
-                ! isOwnEntry (entry.getType().toString(), entry.getProperty (paramIdAttribute).toString()))
-                newState.appendChild (entry, nullptr);
-        }
+            if (! child->isTextElement() && ! isOwnEntry (child->getTagName(), child->getStringAttribute (paramIdAttribute)))
+                newState.appendChild (treeOf (*child), nullptr);
 
         newState.removeAllProperties (nullptr);
         for (int i = 0; i < params->getNumAttributes(); ++i)

@@ -667,6 +667,43 @@ TEST_F (PluginState, AdditionsOfAHostStateStayWithTheInstanceAndPresetsReplaceTh
     EXPECT_EQ (state->getNumChildElements(), 4) << state->toString (format);
 }
 
+// XML with an attribute twice is read (the first counts where an attribute is asked for, the
+// last when the element becomes a tree). A damaged entry whose second "id" names one of this
+// version's parameters must not become a second entry of it: the next state would hold two.
+TEST_F (PluginState, AnEntryWithASecondIdMakesNoSecondEntryOfAParameter)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        { "a parameter's entry with a second id", "<PARAM id=\"freeze\" value=\"1.0\"/>",
+          "<PARAM id=\"freeze\" value=\"1.0\" id=\"ruler\" value=\"1.0\"/>" },
+        { "a newer version's entry with a second id", "</PARAMS>", "<PARAM id=\"tilt\" value=\"3.5\" id=\"floor\"/></PARAMS>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateTestProcessor live { folders };
+        live.lockedParams.clear();
+        live.restoreState (editedText (source.saveState(), c.from, c.to));
+        ASSERT_TRUE (live.resetPending.load());
+
+        const auto saved = juce::parseXML (blobText (live.saveState()));
+        std::map<juce::String, int> entries;
+        for (const auto* param : saved->getChildByName ("PARAMS")->getChildWithTagNameIterator ("PARAM"))
+            ++entries[param->getStringAttribute ("id")];
+
+        for (const auto* id : { "colourMap", "fftSize", "floor", "freeze", "ruler", "speed" })
+            EXPECT_EQ (entries[id], 1) << id << "\n" << saved->toString();
+        EXPECT_FLOAT_EQ (live.getParameter ("floor"), -60.0f);
+        EXPECT_FLOAT_EQ (live.getParameter ("freeze"), 1.0f);
+    }
+}
+
 // What a host state lacks stays as it is; the rest is applied.
 TEST_F (PluginState, HostStateWithoutSettingsOrDataAppliesTheRest)
 {
