@@ -35,9 +35,10 @@ namespace vk::pluginCore
 template <typename JuceParameter>
 class FiniteParameter : public JuceParameter
 {
-    static_assert (std::is_same_v<JuceParameter, juce::AudioParameterFloat> || std::is_same_v<JuceParameter, juce::AudioParameterChoice>
-                       || std::is_same_v<JuceParameter, juce::AudioParameterBool>,
-                   "a float, choice or bool parameter of JUCE's");
+    static constexpr bool isFloat = std::is_same_v<JuceParameter, juce::AudioParameterFloat>;
+    static constexpr bool isChoice = std::is_same_v<JuceParameter, juce::AudioParameterChoice>;
+    static constexpr bool isSwitch = std::is_same_v<JuceParameter, juce::AudioParameterBool>;
+    static_assert (isFloat || isChoice || isSwitch, "a float, choice or bool parameter of JUCE's");
 
 public:
     /** Takes the arguments of the JUCE parameter's constructor. */
@@ -52,14 +53,13 @@ public:
     const juce::NormalisableRange<float>& getNormalisableRange() const override { return numberRange; }
 
 protected:
-    using ChangedValue = std::conditional_t<std::is_same_v<JuceParameter, juce::AudioParameterFloat>, float,
-                                            std::conditional_t<std::is_same_v<JuceParameter, juce::AudioParameterChoice>, int, bool>>;
+    using ChangedValue = std::conditional_t<isFloat, float, std::conditional_t<isChoice, int, bool>>;
 
     /** Runs on the setter's thread right after JUCE stored a value, before the listeners hear
         of it. */
     void valueChanged (ChangedValue newValue) override
     {
-        if constexpr (std::is_same_v<JuceParameter, juce::AudioParameterBool>)
+        if constexpr (isSwitch)
         {
             const auto stored = asParameter().getValue();
 
@@ -83,9 +83,9 @@ private:
     /** The value in the parameter's own range, exactly as stored. */
     float currentValue() const noexcept
     {
-        if constexpr (std::is_same_v<JuceParameter, juce::AudioParameterFloat>)
+        if constexpr (isFloat)
             return this->get();
-        else if constexpr (std::is_same_v<JuceParameter, juce::AudioParameterChoice>)
+        else if constexpr (isChoice)
             return (float) this->getIndex();
         else
             return this->get() ? 1.0f : 0.0f;

@@ -698,7 +698,8 @@ TEST_F (PluginState, AnEntryWithASecondIdMakesNoSecondEntryOfAParameter)
             ++entries[param->getStringAttribute ("id")];
 
         for (const auto* id : { "colourMap", "fftSize", "floor", "freeze", "ruler", "speed" })
-            EXPECT_EQ (entries[id], 1) << id << "\n" << saved->toString();
+            EXPECT_EQ (entries[id], 1) << id << "\n"
+                                       << saved->toString();
         EXPECT_FLOAT_EQ (live.getParameter ("floor"), -60.0f);
         EXPECT_FLOAT_EQ (live.getParameter ("freeze"), 1.0f);
     }
