@@ -255,7 +255,8 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
 
         newState.removeAllProperties (nullptr);
         for (int i = 0; i < params->getNumAttributes(); ++i)
-            newState.setProperty (params->getAttributeName (i), params->getAttributeValue (i), nullptr);
+            if (const juce::Identifier name (params->getAttributeName (i)); ! newState.hasProperty (name))
+                newState.setProperty (name, params->getAttributeValue (i), nullptr);
 
         apvts.replaceState (newState);
 
