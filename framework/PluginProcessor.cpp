@@ -54,7 +54,7 @@ juce::String PluginProcessor::describeStateBesidesParameters() const
     juce::String text;
     text << editorWidth << " " << editorHeight << "\n"
          << presetsManager.getCurrentPresetFile().getFullPathName() << (presetsManager.isDirty() ? " dirty\n" : "\n")
-         << settingsTree.toXmlString() << dataTree.toXmlString();
+         << settingsTree.toXmlString() << dataTree.toXmlString() << unknownStateParts.describe();
     return text;
 }
 

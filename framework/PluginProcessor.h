@@ -5,6 +5,7 @@
 #include "framework/PresetsFolders.h"
 #include "framework/PresetsManager.h"
 #include "framework/StateChangeNotifier.h"
+#include "framework/UnknownStateParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -104,12 +105,14 @@ public:
     /** Any thread but the audio thread (the host's state calls, presets on the message
         thread): the state element (tag getXmlTagName, "version", "PARAMS", "Data"
         when not empty; with includeEditorSizeAndSettings also the editor size and "Settings").
-        Presets pass false. */
+        Presets pass false. What a newer version added to the states and presets applied
+        follows this version's own parts (see UnknownStateParts). */
     virtual std::unique_ptr<juce::XmlElement> createStateXml (bool includeEditorSizeAndSettings);
 
     /** Any thread but the audio thread, as createStateXml: applies such an element; locked
         parameters keep their values. An element that canApplyStateXml refuses changes
-        nothing. With false (presets) the editor size and "Settings" are ignored. */
+        nothing. With false (presets) the editor size and "Settings" are ignored. What this
+        version does not know in it is kept to be written again. */
     virtual void setStateFromXml (const juce::XmlElement& xml, bool includeEditorSizeAndSettings);
 
     /** Hooks run by setStateFromXml with the loaded tree before it is merged (on its thread). */
@@ -160,6 +163,13 @@ public:
     int editorWidth = -1, editorHeight = -1;
     juce::StringArray lockedParams;
     std::atomic<bool> resetPending { false };
+
+private:
+    /** What states and presets applied here held that this version does not know (declared
+        before the notifier, which describes the saved state with it). */
+    UnknownStateParts unknownStateParts;
+
+public:
     /** Tells the host when the user changes the state it saves (declared after everything it
         listens to, so it goes first). */
     StateChangeNotifier stateChangeNotifier { *this };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,8 +19,14 @@ namespace vk::pluginCore
 {
 namespace
 {
+const juce::Identifier paramTag ("PARAM");
 const juce::Identifier paramIdAttribute ("id");
 const juce::Identifier paramValueAttribute ("value");
+
+// What this version reads and writes itself on the state element; the rest of it is kept as it
+// came (see UnknownStateParts).
+const juce::StringArray ownStateAttributes { "version", "pluginEditorWidth", "pluginEditorHeight", "lockedParams" };
+const juce::StringArray ownStateChildTags { "Settings", "Data", "lastPreset" };
 
 /** Held for a state call that a host makes on a thread of its own where the plug-in format
     allows that while the window is open: the state is made of trees that belong to the message
@@ -81,10 +88,29 @@ private:
 const juce::XmlElement* findParamChild (const juce::XmlElement& params, const juce::String& paramID)
 {
     for (auto* child : params.getChildIterator())
-        if (child->hasTagName ("PARAM") && child->getStringAttribute (paramIdAttribute) == paramID)
+        if (child->hasTagName (paramTag.toString()) && child->getStringAttribute (paramIdAttribute) == paramID)
             return child;
 
     return nullptr;
+}
+
+/** An element as a tree. XML that holds an attribute twice is read; the first counts, as
+    wherever an element's attribute is asked for (JUCE's ValueTree::fromXml keeps both, and the
+    tree asked for one gives the first but writes the last: a damaged entry's second "id" would
+    come out as a second entry of another parameter). Text between elements is left out. */
+juce::ValueTree treeOf (const juce::XmlElement& xml)
+{
+    juce::ValueTree tree (xml.getTagName());
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        if (const juce::Identifier name (xml.getAttributeName (i)); ! tree.hasProperty (name))
+            tree.setProperty (name, xml.getAttributeValue (i), nullptr);
+
+    for (const auto* child : xml.getChildIterator())
+        if (! child->isTextElement())
+            tree.appendChild (treeOf (*child), nullptr);
+
+    return tree;
 }
 
 // C-style integer reading: leading blanks, a sign, digits up to the first other character.
@@ -124,6 +150,9 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateXml (bool includeE
         if (auto data = dataTree.createXml())
             xml->addChildElement (data.release());
 
+    // A newer version's additions to a state or preset applied here, after this version's own.
+    unknownStateParts.writeTo (*xml, includeEditorSizeAndSettings);
+
     return xml;
 }
 
@@ -140,7 +169,7 @@ bool PluginProcessor::canApplyStateXml (const juce::XmlElement& xml) const
 
     for (auto* child : params->getChildIterator())
     {
-        if (! child->hasTagName ("PARAM") || apvts.getParameter (child->getStringAttribute (paramIdAttribute)) == nullptr)
+        if (! child->hasTagName (paramTag.toString()) || apvts.getParameter (child->getStringAttribute (paramIdAttribute)) == nullptr)
             continue; // unknown entries (a newer version's parameters) are ignored
 
         // Values are plain decimal numbers, read alike in every locale of the host's process;
@@ -171,44 +200,63 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
             if (auto* parameter = apvts.getParameter (id))
                 lockedValues.emplace_back (parameter, apvts.getRawParameterValue (id)->load());
 
-        // The new tree holds this processor's parameters, in the live order: a value from the
-        // element (made a legal value of the parameter's range), or the current value for a
-        // parameter the element lacks (a preset or state from before it existed), as JUCE's
-        // replaceState keeps it. Legal values matter: JUCE leaves a tree value that the
-        // parameter rounds to its current value (0.3 for a switch that is off) in the tree, and
-        // the next saved state would then disagree with the parameter.
+        // The new tree holds this processor's parameters, in the live order, each entry made
+        // anew as JUCE's replaceState would take it: the element's entry, with whatever a newer
+        // version added to it, its value made a legal value of the parameter's range; or, for a
+        // parameter the element lacks (a preset or state from before it existed), the current
+        // value alone, which the parameter keeps. Legal values matter: JUCE leaves a tree value
+        // that the parameter rounds to its current value (0.3 for a switch that is off) in the
+        // tree, and the next saved state would then disagree with the parameter.
         auto newState = apvts.copyState();
-        for (auto child : newState)
+        for (int i = 0; i < newState.getNumChildren(); ++i)
         {
+            const auto child = newState.getChild (i);
             const auto id = child.getProperty (paramIdAttribute).toString();
-            auto* parameter = apvts.getParameter (id);
-            const auto* loaded = parameter != nullptr ? findParamChild (*params, id) : nullptr;
-            if (loaded == nullptr)
+            auto* parameter = child.hasType (paramTag) ? apvts.getParameter (id) : nullptr;
+            if (parameter == nullptr)
                 continue;
 
-            if (auto parsed = NumberText::parsePlainDecimal (loaded->getStringAttribute (paramValueAttribute)))
+            juce::ValueTree entry (paramTag);
+            entry.setProperty (paramIdAttribute, id, nullptr);
+            entry.setProperty (paramValueAttribute, child.getProperty (paramValueAttribute), nullptr);
+
+            // canApplyStateXml has seen that the element's value is a number.
+            const auto* loaded = findParamChild (*params, id);
+            if (const auto parsed = loaded != nullptr ? NumberText::parsePlainDecimal (loaded->getStringAttribute (paramValueAttribute))
+                                                      : std::nullopt)
             {
                 const auto& range = parameter->getNormalisableRange();
-                const auto value = range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed));
-                child.setProperty (paramValueAttribute, value, nullptr);
+                entry = treeOf (*loaded);
+                entry.setProperty (paramValueAttribute,
+                                   range.snapToLegalValue ((float) juce::jlimit ((double) range.start, (double) range.end, *parsed)),
+                                   nullptr);
             }
+
+            newState.removeChild (i, nullptr);
+            newState.addChild (entry, i, nullptr);
         }
 
-        // Entries of parameters this version does not have (a newer version's) follow as they
-        // came, so that the next state or preset saved carries them on to a version that
-        // knows them. Those of an earlier restore go: the element decides them anew.
-        const auto isUnknownParam = [this] (const juce::String& tag, const juce::String& id) {
-            return tag == "PARAM" && apvts.getParameter (id) == nullptr;
+        // Whatever else the parameters' element holds (a newer version's parameters, its other
+        // elements and attributes there) follows as it came, so that the next state or preset
+        // saved carries it on to a version that knows it. What an earlier restore left goes:
+        // the element decides it anew.
+        const auto isOwnEntry = [this] (const juce::String& tag, const juce::String& id) {
+            return tag == paramTag.toString() && apvts.getParameter (id) != nullptr;
         };
 
         for (int i = newState.getNumChildren(); --i >= 0;)
             if (const auto child = newState.getChild (i);
-                isUnknownParam (child.getType().toString(), child.getProperty (paramIdAttribute).toString()))
+                ! isOwnEntry (child.getType().toString(), child.getProperty (paramIdAttribute).toString()))
                 newState.removeChild (i, nullptr);
 
         for (auto* child : params->getChildIterator())
-            if (isUnknownParam (child->getTagName(), child->getStringAttribute (paramIdAttribute)))
-                newState.appendChild (juce::ValueTree::fromXml (*child), nullptr);
+            if (! child->isTextElement() && ! isOwnEntry (child->getTagName(), child->getStringAttribute (paramIdAttribute)))
+                newState.appendChild (treeOf (*child), nullptr);
+
+        newState.removeAllProperties (nullptr);
+        for (int i = 0; i < params->getNumAttributes(); ++i)
+            if (const juce::Identifier name (params->getAttributeName (i)); ! newState.hasProperty (name))
+                newState.setProperty (name, params->getAttributeValue (i), nullptr);
 
         apvts.replaceState (newState);
 
@@ -238,6 +286,10 @@ void PluginProcessor::setStateFromXml (const juce::XmlElement& xml, bool include
             mergeValueTrees (loaded, settingsTree, nullptr);
         }
     }
+
+    auto ownChildTags = ownStateChildTags;
+    ownChildTags.add (apvts.state.getType().toString());
+    unknownStateParts.take (xml, includeEditorSizeAndSettings, ownStateAttributes, ownChildTags);
 
     resetPending.store (true);
 }

@@ -1,6 +1,7 @@
 #include "processor/Params.h"
 
 #include "engine/EngineSettings.h"
+#include "framework/FiniteParameter.h"
 #include "framework/FloatParameterAttributes.h"
 
 namespace vk::nure::Params
@@ -28,6 +29,11 @@ juce::AudioParameterFloatAttributes getFrequencyParameterAttributes()
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
+
+    // Each parameter keeps its value when a host hands it one that is not a number.
+    using AudioParameterFloat = pluginCore::FiniteParameter<juce::AudioParameterFloat>;
+    using AudioParameterChoice = pluginCore::FiniteParameter<juce::AudioParameterChoice>;
+    using AudioParameterBool = pluginCore::FiniteParameter<juce::AudioParameterBool>;
 
     auto withBlanks = [] (StringArray names, int count) {
         while (names.size() < count)

@@ -514,6 +514,197 @@ TEST_F (PluginState, ParametersOfANewerVersionAreSavedAgainAsTheyCame)
     EXPECT_FALSE (blobText (target.saveState()).contains ("tilt"));
 }
 
+namespace
+{
+juce::XmlElement* paramEntry (juce::XmlElement& state, const juce::String& id)
+{
+    auto* params = state.getChildByName ("PARAMS");
+    return params != nullptr ? params->getChildByAttribute ("id", id) : nullptr;
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (xml, blob);
+    return blob;
+}
+} // namespace
+
+// A project or preset saved by a newer version may carry more than parameters this version
+// lacks: attributes and elements anywhere in the element. They are written again as they came,
+// beside this version's own parts, which hold the current values.
+TEST_F (PluginState, PartsOfANewerVersionAreSavedAgainAsTheyCame)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::XmlElement&)> add;
+        const char* addition; // the addition as it must be written again, found where it went
+        std::function<juce::XmlElement*(juce::XmlElement&)> find;
+    };
+
+    const Case cases[] = {
+        { "an attribute of the state element", [] (juce::XmlElement& x) { x.setAttribute ("colourSpace", "p3"); }, "p3",
+          [] (juce::XmlElement& x) { return x.hasAttribute ("colourSpace") ? &x : nullptr; } },
+        { "an attribute of a parameter's entry", [] (juce::XmlElement& x) { paramEntry (x, "floor")->setAttribute ("smoothing", "20 ms"); },
+          "20 ms", [] (juce::XmlElement& x) { return paramEntry (x, "floor"); } },
+        { "an element among the parameters",
+          [] (juce::XmlElement& x) {
+              x.getChildByName ("PARAMS")->prependChildElement (juce::parseXML ("<Group name=\"levels\"><Member id=\"floor\"/></Group>").release());
+          },
+          "<Group name=\"levels\"><Member id=\"floor\"/></Group>",
+          [] (juce::XmlElement& x) { return x.getChildByName ("PARAMS")->getChildByName ("Group"); } },
+        { "an attribute of the parameters element", [] (juce::XmlElement& x) { x.getChildByName ("PARAMS")->setAttribute ("layout", "2"); },
+          "2", [] (juce::XmlElement& x) { return x.getChildByName ("PARAMS"); } },
+        { "an element of the state",
+          [] (juce::XmlElement& x) { x.insertChildElement (juce::parseXML ("<Markers count=\"2\"><Marker at=\"1.5\"/></Markers>").release(), 1); },
+          "<Markers count=\"2\"><Marker at=\"1.5\"/></Markers>", [] (juce::XmlElement& x) { return x.getChildByName ("Markers"); } },
+    };
+
+    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    const auto carries = [&] (juce::XmlElement& written, const Case& c) {
+        auto* found = c.find (written);
+        if (found == nullptr)
+            return false;
+        const juce::String addition (c.addition);
+        return addition.startsWith ("<") ? found->toString (format) == addition : found->toString (format).contains ("\"" + addition + "\"");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (const bool hostState : { true, false })
+        {
+            SCOPED_TRACE (hostState ? "host state" : "preset");
+            StateTestProcessor live { folders };
+            live.lockedParams.clear();
+
+            auto newer = hostState ? juce::parseXML (blobText (source.saveState())) : source.createStateXml (false);
+            c.add (*newer);
+            if (hostState)
+                live.restoreState (blobOf (*newer));
+            else
+                live.setStateFromXml (*newer, false);
+            EXPECT_FLOAT_EQ (live.getParameter ("floor"), -60.0f) << "the rest is applied";
+
+            // This version's own parts are written with the values they have now.
+            live.setParameter ("floor", -30.0f);
+            live.editorWidth = 1000;
+            live.lockedParams = juce::StringArray { "speed" };
+            live.presetsManager.setCurrentPresetFile ({});
+
+            auto written = hostState ? juce::parseXML (blobText (live.saveState())) : live.createStateXml (false);
+            ASSERT_NE (written, nullptr);
+            EXPECT_TRUE (carries (*written, c)) << written->toString (format);
+            EXPECT_EQ (written->getStringAttribute ("version"), live.getVersionString (false));
+            EXPECT_EQ (paramEntry (*written, "floor")->getDoubleAttribute ("value"), -30.0);
+            EXPECT_EQ (written->getChildByName ("lastPreset"), nullptr);
+            if (hostState)
+            {
+                EXPECT_EQ (written->getIntAttribute ("pluginEditorWidth"), 1000);
+                EXPECT_EQ (written->getStringAttribute ("lockedParams"), "speed");
+            }
+
+            // A state or preset written with it reads back to the same.
+            StateTestProcessor again { folders };
+            again.lockedParams.clear();
+            if (hostState)
+                again.restoreState (live.saveState());
+            else
+                again.setStateFromXml (*written, false);
+            auto writtenAgain = hostState ? juce::parseXML (blobText (again.saveState())) : again.createStateXml (false);
+            EXPECT_TRUE (carries (*writtenAgain, c)) << writtenAgain->toString (format);
+        }
+    }
+}
+
+// A host state holds the whole instance, a preset only part of it: what a newer version added
+// to a host state may be something it keeps with the instance alone (as this version keeps the
+// window's size and "Settings"). So a preset written here never carries a host state's
+// additions, and a preset loaded replaces only the additions of the names it carries.
+TEST_F (PluginState, AdditionsOfAHostStateStayWithTheInstanceAndPresetsReplaceTheirOwn)
+{
+    const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+    auto hostState = juce::parseXML (blobText (source.saveState()));
+    hostState->setAttribute ("colourSpace", "p3");
+    hostState->setAttribute ("layoutOfTheInstance", "wide");
+    hostState->insertChildElement (juce::parseXML ("<Markers count=\"2\"/>").release(), 1);
+    hostState->insertChildElement (juce::parseXML ("<Curve points=\"3\"/>").release(), 1);
+    target.restoreState (blobOf (*hostState));
+
+    auto preset = target.createStateXml (false);
+    EXPECT_FALSE (preset->hasAttribute ("colourSpace")) << preset->toString (format);
+    EXPECT_EQ (preset->getChildByName ("Markers"), nullptr) << preset->toString (format);
+
+    preset->setAttribute ("colourSpace", "srgb");
+    preset->addChildElement (juce::parseXML ("<Curve points=\"5\"/>").release());
+    target.setStateFromXml (*preset, false);
+
+    // The child element of that tag as text; empty when there is none.
+    const auto written = [&format] (const juce::XmlElement& xml, const char* tag) {
+        const auto* child = xml.getChildByName (tag);
+        return child != nullptr ? child->toString (format) : juce::String();
+    };
+
+    auto state = juce::parseXML (blobText (target.saveState()));
+    EXPECT_EQ (state->getStringAttribute ("colourSpace"), "srgb");
+    EXPECT_EQ (state->getStringAttribute ("layoutOfTheInstance"), "wide");
+    EXPECT_EQ (written (*state, "Markers"), "<Markers count=\"2\"/>");
+    EXPECT_EQ (written (*state, "Curve"), "<Curve points=\"5\"/>");
+    EXPECT_EQ (state->getNumChildElements(), 6) << state->toString (format); // PARAMS, Settings, Data, Markers, Curve, lastPreset
+
+    auto presetAgain = target.createStateXml (false);
+    EXPECT_EQ (presetAgain->getStringAttribute ("colourSpace"), "srgb");
+    EXPECT_FALSE (presetAgain->hasAttribute ("layoutOfTheInstance"));
+    EXPECT_EQ (written (*presetAgain, "Markers"), "");
+    EXPECT_EQ (written (*presetAgain, "Curve"), "<Curve points=\"5\"/>");
+
+    // A host state without additions leaves none behind.
+    target.restoreState (source.saveState());
+    state = juce::parseXML (blobText (target.saveState()));
+    EXPECT_EQ (state->getNumAttributes(), 4) << state->toString (format);
+    EXPECT_EQ (state->getNumChildElements(), 4) << state->toString (format);
+}
+
+// XML with an attribute twice is read (the first counts where an attribute is asked for, the
+// last when the element becomes a tree). A damaged entry whose second "id" names one of this
+// version's parameters must not become a second entry of it: the next state would hold two.
+TEST_F (PluginState, AnEntryWithASecondIdMakesNoSecondEntryOfAParameter)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        { "a parameter's entry with a second id", "<PARAM id=\"freeze\" value=\"1.0\"/>",
+          "<PARAM id=\"freeze\" value=\"1.0\" id=\"ruler\" value=\"1.0\"/>" },
+        { "a newer version's entry with a second id", "</PARAMS>", "<PARAM id=\"tilt\" value=\"3.5\" id=\"floor\"/></PARAMS>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StateTestProcessor live { folders };
+        live.lockedParams.clear();
+        live.restoreState (editedText (source.saveState(), c.from, c.to));
+        ASSERT_TRUE (live.resetPending.load());
+
+        const auto saved = juce::parseXML (blobText (live.saveState()));
+        std::map<juce::String, int> entries;
+        for (const auto* param : saved->getChildByName ("PARAMS")->getChildWithTagNameIterator ("PARAM"))
+            ++entries[param->getStringAttribute ("id")];
+
+        for (const auto* id : { "colourMap", "fftSize", "floor", "freeze", "ruler", "speed" })
+            EXPECT_EQ (entries[id], 1) << id << "\n"
+                                       << saved->toString();
+        EXPECT_FLOAT_EQ (live.getParameter ("floor"), -60.0f);
+        EXPECT_FLOAT_EQ (live.getParameter ("freeze"), 1.0f);
+    }
+}
+
 // What a host state lacks stays as it is; the rest is applied.
 TEST_F (PluginState, HostStateWithoutSettingsOrDataAppliesTheRest)
 {
@@ -556,22 +747,33 @@ struct StateParts
             return;
 
         if (const auto* params = xml->getChildByName ("PARAMS"))
-            for (const auto* param : params->getChildIterator())
+            for (const auto* param : params->getChildWithTagNameIterator ("PARAM"))
                 parameters[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
 
-        const auto text = [&xml] (const char* tag) {
+        const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+        const auto text = [&xml, &format] (const char* tag) {
             const auto* child = xml->getChildByName (tag);
-            return child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) : juce::String();
+            return child != nullptr ? child->toString (format) : juce::String();
         };
 
         settings = text ("Settings");
         data = text ("Data");
         rest = xml->getStringAttribute ("pluginEditorWidth", "-") + "x" + xml->getStringAttribute ("pluginEditorHeight", "-")
                + " locks " + xml->getStringAttribute ("lockedParams") + " " + text ("lastPreset");
+
+        // Everything else: what a restore kept as it came.
+        for (const auto* name : { "version", "pluginEditorWidth", "pluginEditorHeight", "lockedParams" })
+            xml->removeAttribute (name);
+        for (const auto* tag : { "Settings", "Data", "lastPreset" })
+            xml->deleteAllChildElementsWithTagName (tag);
+        if (auto* params = xml->getChildByName ("PARAMS"))
+            for (const auto& [id, value] : parameters)
+                params->removeChildElement (params->getChildByAttribute ("id", id), true);
+        kept = xml->toString (format);
     }
 
     std::map<juce::String, juce::String> parameters;
-    juce::String settings, data, rest;
+    juce::String settings, data, rest, kept;
 };
 
 /** Whether the parameter named id is carried by the element, as a restore looks for it. */
@@ -692,6 +894,7 @@ TEST_F (PluginState, RandomlyDamagedBlobsApplyWhatTheyCarryOrChangeNothing)
 
         const StateParts partsA (afterA), partsB (afterB);
         ASSERT_EQ (partsA.rest, partsB.rest) << context();
+        ASSERT_EQ (partsA.kept, partsB.kept) << context();
 
         for (const auto& [id, valueA] : partsA.parameters)
         {

@@ -18,6 +18,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <new>
 #include <random>
@@ -613,6 +615,122 @@ TEST (AudioPluginAudioProcessor, ParameterCallbacksReachTheImageBuilder)
     EXPECT_NEAR (p.imageBuilder.getMinFrequency(), 0.25f, 1.0e-4f);
     EXPECT_NEAR (p.imageBuilder.getFloorDb(), -20.0f, 1.0e-3f); // unordered, as set
     EXPECT_NEAR (p.imageBuilder.getCeilingDb(), -60.0f, 1.0e-3f);
+}
+
+namespace
+{
+/** What the parameters feed in the engine, as numbers that must not change. */
+std::vector<float> engineValues (const AudioPluginAudioProcessor& p)
+{
+    const auto v = p.getParameterValues();
+    return { p.fftProcessor.floorGain.load(),
+             p.imageBuilder.getFloorDb(),
+             p.imageBuilder.getCeilingDb(),
+             p.imageBuilder.getMinFrequency(),
+             p.imageBuilder.getMaxFrequency(),
+             p.imageBuilder.isScrollMode() ? 1.0f : 0.0f,
+             (float) p.imageBuilder.getFrequencyScale().getScaleType(),
+             v.mode, v.fftSize, v.hiDPI, v.freeze, v.drawMode, v.floor, v.ceiling, v.minFreq, v.maxFreq, v.speed, v.ruler, v.freqScale, v.colourMap };
+}
+
+/** The "value" texts of a state element's parameters, by id. */
+std::map<juce::String, juce::String> savedValueTexts (const juce::XmlElement& state)
+{
+    std::map<juce::String, juce::String> texts;
+    if (const auto* params = state.getChildByName ("PARAMS"))
+        for (const auto* param : params->getChildWithTagNameIterator ("PARAM"))
+            texts[param->getStringAttribute ("id")] = param->getStringAttribute ("value");
+    return texts;
+}
+} // namespace
+
+// Hosts may hand a parameter a value that is not a number: VST3 hosts through setParamNormalized
+// or automation (JUCE's wrapper passes it on as it comes), LV2 hosts on a control port (the
+// wrapper scales it with the parameter's range first). Every parameter keeps the value it had;
+// nothing the parameters feed (the engine, the callbacks the window binds, the state) is handed
+// anything but numbers, so the project saved next restores every value exactly.
+TEST (AudioPluginAudioProcessor, AParameterValueThatIsNoNumberChangesNothing)
+{
+    // A value away from the default for every parameter, in each one's own range.
+    const std::map<juce::String, float> chosen {
+        { "mode", 0.0f },
+        { "fftSize", 4.0f },
+        { "hiDPI", 1.0f },
+        { "freeze", 1.0f },
+        { "drawMode", 1.0f },
+        { "floor", -60.5f },
+        { "ceiling", -12.25f },
+        { "minFreq", 2.5f },
+        { "maxFreq", 87.5f },
+        { "speed", 33.75f },
+        { "ruler", 1.0f },
+        { "freqScale", 0.0f },
+        { "colourMap", 19.0f },
+    };
+    AudioPluginAudioProcessor p;
+    ASSERT_EQ (p.getParameters().size(), (int) chosen.size());
+    for (const auto& [id, value] : chosen)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    std::vector<float> heard;
+    std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
+    for (const auto& entry : chosen)
+        attachments.push_back (p.createParameterAttachment (entry.first, [&heard] (float value) { heard.push_back (value); }));
+    vk::test::handlePendingMessages();
+
+    const auto presetBefore = p.createStateXml (false)->toString();
+    const auto engineBefore = engineValues (p);
+
+    // A new instance takes the state saved now whole: every value exactly as saved ("freeze" is
+    // locked, so the new instance keeps its own).
+    const auto expectANewInstanceRestoresTheState = [&p] (const char* after) {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        AudioPluginAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+
+        auto expected = savedValueTexts (*p.createStateXml (false));
+        expected["freeze"] = "0.0";
+        EXPECT_EQ (savedValueTexts (*restored.createStateXml (false)), expected) << "after " << after;
+    };
+
+    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+    for (auto* parameter : p.getParameters())
+    {
+        // As JUCE's VST3 wrapper sets it.
+        parameter->setValueNotifyingHost (notANumber);
+
+        // As JUCE's LV2 wrapper sets a control port's value.
+        const auto scaled = dynamic_cast<juce::RangedAudioParameter&> (*parameter).convertTo0to1 (notANumber);
+        if (scaled != parameter->getValue())
+            parameter->setValueNotifyingHost (scaled);
+    }
+    vk::test::handlePendingMessages();
+
+    EXPECT_EQ (p.createStateXml (false)->toString(), presetBefore);
+    EXPECT_EQ (engineValues (p), engineBefore);
+    for (auto value : heard)
+        EXPECT_TRUE (std::isfinite (value)) << value;
+    expectANewInstanceRestoresTheState ("values that are no numbers");
+
+    // Typed text, read by each parameter: whatever the reading gives is a number in its range.
+    for (auto* parameter : p.getParameters())
+    {
+        for (const auto* text : { "inf", "-inf", "1e999", "-1e999", "NaN", "-nan", "nan" })
+        {
+            parameter->setValueNotifyingHost (parameter->getValueForText (text));
+            EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f)
+                << parameter->getName (100) << " after \"" << text << "\": " << parameter->getValue();
+        }
+    }
+    vk::test::handlePendingMessages();
+    for (auto value : heard)
+        EXPECT_TRUE (std::isfinite (value)) << value;
+    expectANewInstanceRestoresTheState ("typed texts");
 }
 
 TEST (AudioPluginAudioProcessor, PreferredColourMapSelectsTheStartMap)
