@@ -31,9 +31,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using namespace juce;
 
     // Each parameter keeps its value when a host hands it one that is not a number.
-    using AudioParameterFloat = pluginCore::FiniteParameter<juce::AudioParameterFloat>;
-    using AudioParameterChoice = pluginCore::FiniteParameter<juce::AudioParameterChoice>;
-    using AudioParameterBool = pluginCore::FiniteParameter<juce::AudioParameterBool>;
+    using FiniteFloat = pluginCore::FiniteParameter<AudioParameterFloat>;
+    using FiniteChoice = pluginCore::FiniteParameter<AudioParameterChoice>;
+    using FiniteBool = pluginCore::FiniteParameter<AudioParameterBool>;
 
     auto withBlanks = [] (StringArray names, int count) {
         while (names.size() < count)
@@ -49,24 +49,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const EngineSettings::Parameters defaults;
 
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::mode, "Mode", StringArray { "Classic", "Enhanced" }, roundToInt (defaults.mode)));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::fftSize, "FFT Size",
-                                                        withBlanks ({ "256", "512", "1024", "2048", "4096", "8192" }, 10),
-                                                        roundToInt (defaults.fftSize)));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::hiDPI, "HiDPI", StringArray { "Normal", "2x" }, roundToInt (defaults.hiDPI)));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::freeze, "Freeze", EngineSettings::isOn (defaults.freeze)));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::drawMode, "Draw Mode", StringArray { "Static", "Scroll" },
-                                                        roundToInt (defaults.drawMode)));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::floor, "Floor Gain", gainRange, defaults.floor, getGainParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::ceiling, "Ceiling Gain", gainRange, defaults.ceiling, getGainParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, defaults.minFreq, getFrequencyParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, defaults.maxFreq, getFrequencyParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterIDs::speed, "Speed", speedRange, defaults.speed, getSpeedParameterAttributes()));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterIDs::ruler, "Show Ruler", EngineSettings::isOn (defaults.ruler)));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::freqScale, "Freq Scale",
-                                                        withBlanks ({ "Linear", "Log" }, 6), roundToInt (defaults.freqScale)));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterIDs::colourMap, "Colour Map",
-                                                        withBlanks (getColourMapNames(), 128), roundToInt (defaults.colourMap)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::mode, "Mode", StringArray { "Classic", "Enhanced" }, roundToInt (defaults.mode)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::fftSize, "FFT Size",
+                                                withBlanks ({ "256", "512", "1024", "2048", "4096", "8192" }, 10),
+                                                roundToInt (defaults.fftSize)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::hiDPI, "HiDPI", StringArray { "Normal", "2x" }, roundToInt (defaults.hiDPI)));
+    layout.add (std::make_unique<FiniteBool> (ParameterIDs::freeze, "Freeze", EngineSettings::isOn (defaults.freeze)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::drawMode, "Draw Mode", StringArray { "Static", "Scroll" },
+                                                roundToInt (defaults.drawMode)));
+    layout.add (std::make_unique<FiniteFloat> (ParameterIDs::floor, "Floor Gain", gainRange, defaults.floor, getGainParameterAttributes()));
+    layout.add (std::make_unique<FiniteFloat> (ParameterIDs::ceiling, "Ceiling Gain", gainRange, defaults.ceiling, getGainParameterAttributes()));
+    layout.add (std::make_unique<FiniteFloat> (ParameterIDs::minFreq, "Min Freq", freqRange, defaults.minFreq, getFrequencyParameterAttributes()));
+    layout.add (std::make_unique<FiniteFloat> (ParameterIDs::maxFreq, "Max Freq", freqRange, defaults.maxFreq, getFrequencyParameterAttributes()));
+    layout.add (std::make_unique<FiniteFloat> (ParameterIDs::speed, "Speed", speedRange, defaults.speed, getSpeedParameterAttributes()));
+    layout.add (std::make_unique<FiniteBool> (ParameterIDs::ruler, "Show Ruler", EngineSettings::isOn (defaults.ruler)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::freqScale, "Freq Scale",
+                                                withBlanks ({ "Linear", "Log" }, 6), roundToInt (defaults.freqScale)));
+    layout.add (std::make_unique<FiniteChoice> (ParameterIDs::colourMap, "Colour Map",
+                                                withBlanks (getColourMapNames(), 128), roundToInt (defaults.colourMap)));
     return layout;
 }
 } // namespace vk::nure::Params
