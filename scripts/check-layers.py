@@ -58,7 +58,9 @@ def rules(root):
     product = below["plugin/"]
     table = dict(below)
     table["standalone/"] = product + ["standalone/"]
-    table["tools/"] = ["engine/", "tools/"] + engine_allowed
+    # The tools run the engine without a window; what they write goes through the one writer of
+    # whole files.
+    table["tools/"] = ["engine/", "tools/"] + engine_allowed + ["framework/FileReplacer.h"]
     table["bench/"] = product + ["bench/", "tools/"]
     table["resources/"] = []
     table["tests/support/"] = ["tests/support/"]
