@@ -191,7 +191,7 @@ LineSearch findBrightestRow (const juce::Image& grab, juce::Rectangle<int> area)
     return result;
 }
 
-int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance)
 {
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
         return -1;
@@ -203,8 +203,12 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rect
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+        {
+            const auto ca = da.getPixelColour (x, y), cb = db.getPixelColour (x, y);
+            if (std::abs (ca.getRed() - cb.getRed()) > tolerance || std::abs (ca.getGreen() - cb.getGreen()) > tolerance
+                || std::abs (ca.getBlue() - cb.getBlue()) > tolerance)
                 ++count;
+        }
 
     return count;
 }

@@ -55,9 +55,9 @@ struct LineSearch
 
 LineSearch findBrightestRow (const juce::Image& grab, juce::Rectangle<int> area);
 
-/** Pixels that differ between two grabs of one size inside an area; -1 when they cannot
-    be compared. */
-int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+/** Pixels that differ between two grabs of one size inside an area (in a colour channel by
+    more than tolerance levels); -1 when they cannot be compared. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance = 0);
 
 /** The columns of an area where two grabs of one size differ, as one rectangle over the
     area's height (from the first to the last such column); empty when none differs. */

@@ -57,6 +57,16 @@ juce::String readSetting (const juce::String& key)
     return {};
 }
 
+/** The names of a folder's files, for a failure's message. */
+std::string listFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        names.add (file.getFileName());
+
+    return names.joinIntoString (", ").toStdString();
+}
+
 //==============================================================================
 class RealLv2HostTest : public testing::TestWithParam<const char*>
 {
@@ -213,6 +223,32 @@ protected:
         },
                  settleTimeoutMs);
         return grab;
+    }
+
+    /** Waits until the settings panel shows (or no longer shows) beside the side bar of the
+        editor at this place of the plug-in's window: a point just right of the side bar has the
+        panel's background. grab is the last grab. */
+    bool waitForSettingsPanel (juce::Rectangle<int> editor, bool shown, juce::Image& grab)
+    {
+        const auto point = editor.getPosition()
+                           + juce::Point<int> (vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight()).getX() + 2,
+                                               editor.getHeight() / 2);
+        return waitFor ([&] {
+            grab = grabPluginWindow();
+            const auto pixel = grab.isValid() ? grab.getPixelAt (point.x, point.y) : juce::Colour();
+            return (pixel == juce::Colour (0xff323232)) == shown; // the panel's background
+        },
+                        settleTimeoutMs);
+    }
+
+    /** The host's other mapped top-level window (a dialog it shows), or 0. */
+    ForeignWindows::WindowId findDialogWindow()
+    {
+        for (auto window : windows.findWindowsOfProcess (host.getPid()))
+            if (window != hostWindow)
+                return window;
+
+        return 0;
     }
 
     juce::Rectangle<int> screen() const
@@ -379,19 +415,9 @@ TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
     ASSERT_EQ (openWithTone (editor, grab), "");
 
     const auto origin = windows.getScreenBounds (pluginWindow).getPosition() + editor.getPosition();
-    const auto panelPoint = juce::Point<int> (vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight()).getX() + 2,
-                                              editor.getHeight() / 2);
-    const auto settingsShown = [&] (bool shown) {
-        return waitFor ([&] {
-            grab = grabPluginWindow();
-            const auto pixel = grab.isValid() ? grab.getPixelAt (editor.getX() + panelPoint.x, editor.getY() + panelPoint.y) : juce::Colour();
-            return (pixel == juce::Colour (0xff323232)) == shown; // the panel's background
-        },
-                        settleTimeoutMs);
-    };
 
     input.click (origin + vk::test::PictureProbe::settingsButtonCentre (editor.getWidth()));
-    ASSERT_TRUE (settingsShown (true)) << name << ": the settings panel did not open; " << describe (grab, "typing-settings", true);
+    ASSERT_TRUE (waitForSettingsPanel (editor, true, grab)) << name << ": the settings panel did not open; " << describe (grab, "typing-settings", true);
 
     // Another window of the desktop takes the user's attention (and the input focus).
     juce::Component elsewhere;
@@ -417,7 +443,7 @@ TEST_P (RealLv2HostTest, AValueTypedIntoAFieldReachesThePlugIn)
     // The panel closed again, the picture is right of the side bar; the tone's line moves to
     // where the narrower range puts it.
     input.click (origin + vk::test::PictureProbe::settingsButtonCentre (editor.getWidth()));
-    ASSERT_TRUE (settingsShown (false)) << name << ": the settings panel did not close; " << describe (grab, "typing-closing", true);
+    ASSERT_TRUE (waitForSettingsPanel (editor, false, grab)) << name << ": the settings panel did not close; " << describe (grab, "typing-closing", true);
 
     const auto picture = vk::test::PictureProbe::spectrogramArea (editor.getWidth(), editor.getHeight());
     const auto row = vk::test::PictureProbe::expectedRowForRange (toneHz, 12000.0, picture.getHeight());
@@ -461,6 +487,128 @@ TEST_P (RealLv2HostTest, TheHostHearsTheValueOfEveryParameterItAsksFor)
                         << host.getLogTail (40);
     EXPECT_EQ (missing, "") << name << ": the plug-in did not report these values\n"
                             << host.getLogTail (40);
+}
+
+// The "Save Preset as..." dialog (JUCE's own: no desktop dialog is installed here) as a user
+// drives it through the X server, with a tone playing: the presets menu opened from the settings
+// panel, the dialog's name field clicked, a name typed, Return. The closing dialog uncovers the
+// part of the panel it lay over, which must show the panel again at once, as it looked before
+// the dialog opened. The pointer stays where the dialog left it until then: any input reaching
+// the plug-in's window would get a late repaint going, as a user's next move did. Saved several
+// times over, since how long the uncovered part stayed unpainted differed from one save to the
+// next (often for seconds, sometimes not at all).
+TEST_P (RealLv2HostTest, WhatTheSaveDialogCoveredIsPaintedAgainWhenItCloses)
+{
+    const std::string name = GetParam();
+    vk::test::XTestInput input;
+    ASSERT_TRUE (input.isAvailable()) << "the X server has no XTEST extension";
+    juce::Rectangle<int> editor;
+    juce::Image grab;
+    ASSERT_EQ (openWithTone (editor, grab), "");
+
+    const auto pluginOnScreen = windows.getScreenBounds (pluginWindow).getPosition();
+    input.click (pluginOnScreen + editor.getPosition() + vk::test::PictureProbe::settingsButtonCentre (editor.getWidth()));
+    ASSERT_TRUE (waitForSettingsPanel (editor, true, grab)) << name << ": the settings panel did not open; " << describe (grab, "save-settings", true);
+
+    // In the plug-in's window: the panel, and its menu button; the menu opens below the button
+    // with items as high as the button, "Save Preset as..." second.
+    const auto panel = vk::test::PictureProbe::settingsFieldArea (editor.getWidth(), editor.getHeight(), { 0, 0, 402, 1000 }) + editor.getPosition();
+    const auto menuButton = vk::test::PictureProbe::settingsFieldArea (editor.getWidth(), editor.getHeight(), { 200, 36, 46, 46 }) + editor.getPosition();
+    const auto saveAsItem = juce::Point<int> (menuButton.getCentreX(), menuButton.getBottom() + menuButton.getHeight() * 3 / 2);
+    const auto presets = settingsFile().getSiblingFile ("presets");
+
+    constexpr int saves = 8;
+    for (int save = 1; save <= saves; ++save)
+    {
+        const auto label = name + ", save " + std::to_string (save);
+        const auto presetFile = presets.getChildFile ("covered" + juce::String (save) + ".vkpreset");
+        presetFile.deleteFile();
+
+        // The panel with nothing over it, the pointer off the windows, once it stands still.
+        grabber.warpPointer (screen().getRight() - 1, screen().getBottom() - 1);
+        juce::Image before;
+        ASSERT_TRUE (waitFor ([&] {
+            const auto previous = before;
+            before = grabPluginWindow();
+            return vk::test::PictureProbe::countDifferentPixels (previous, before, panel) == 0;
+        },
+                              settleTimeoutMs))
+            << label << ": the settings panel does not stand still; " << describe (before, "save-before", true);
+
+        input.click (pluginOnScreen + menuButton.getCentre());
+        ASSERT_TRUE (waitFor ([&] { return vk::test::PictureProbe::countDifferentPixels (before, grab = grabPluginWindow(), panel) > 0; }, settleTimeoutMs))
+            << label << ": the presets menu did not open; " << describe (grab, "save-menu", true);
+
+        // To the item at a hand's pace (a step every 40 ms), as a menu takes a click only once it
+        // has been open for a moment (the release of the click that opened it is no choice).
+        for (int step = 1; step <= 8; ++step)
+        {
+            input.moveTo (pluginOnScreen + menuButton.getCentre() + (saveAsItem - menuButton.getCentre()) * step / 8);
+            juce::Thread::sleep (40);
+        }
+        input.click (pluginOnScreen + saveAsItem);
+        ForeignWindows::WindowId dialog = 0;
+        ASSERT_TRUE (waitFor ([&] { return (dialog = findDialogWindow()) != 0; }, startTimeoutMs))
+            << label << ": no save dialog appeared; " << describe (grabPluginWindow(), "save-no-dialog", true);
+
+        // The user clicks the dialog's name field once the dialog stands still where it shows and
+        // has the keyboard, and types once the field shows that it took the keyboard's focus:
+        // keys typed sooner can overtake the click, which the window manager holds while it
+        // activates the window clicked. JUCE's dialog puts the field across its middle, 62 pixels
+        // above its bottom edge (the row of buttons below it takes 46, the file browser's margin
+        // 5, half the field 11).
+        juce::Rectangle<int> dialogOnScreen, fieldArea;
+        juce::Point<int> nameField;
+        juce::Image field;
+        ASSERT_TRUE (waitFor ([&] {
+            const auto previousBounds = dialogOnScreen;
+            const auto previousField = field;
+            dialogOnScreen = windows.getScreenBounds (dialog);
+            nameField = { dialogOnScreen.getCentreX(), dialogOnScreen.getBottom() - 62 };
+            fieldArea = juce::Rectangle<int> (dialogOnScreen.getWidth() / 2, 28).withCentre (nameField);
+            field = grabber.grabScreenArea (fieldArea);
+            return windows.hasInputFocus (dialog) && dialogOnScreen == previousBounds
+                   && vk::test::PictureProbe::countDifferentPixels (previousField, field, field.getBounds()) == 0;
+        },
+                              settleTimeoutMs))
+            << label << ": the dialog did not settle with the keyboard; " << describe (grabber.grabScreenArea (dialogOnScreen), "save-dialog-shown", true);
+        ASSERT_FALSE ((panel + pluginOnScreen).contains (nameField))
+            << label << ": the pointer would be left over the panel (dialog at " << dialogOnScreen.toString() << ")";
+
+        input.click (nameField);
+        ASSERT_TRUE (waitFor ([&] { return vk::test::PictureProbe::countDifferentPixels (field, grabber.grabScreenArea (fieldArea), field.getBounds()) > 0; },
+                              settleTimeoutMs))
+            << label << ": the name field did not take the keyboard; " << describe (grabber.grabScreenArea (dialogOnScreen), "save-dialog-focus", true);
+        input.type ("covered" + juce::String (save));
+        input.pressKey ("Return");
+
+        ASSERT_TRUE (waitFor ([&] { return findDialogWindow() == 0; }, settleTimeoutMs))
+            << label << ": the dialog did not close on Return; " << describe (grabber.grabScreenArea (dialogOnScreen), "save-dialog-open", true);
+        EXPECT_TRUE (waitFor ([&] { return presetFile.existsAsFile(); }, settleTimeoutMs))
+            << label << ": nothing saved as " << presetFile.getFullPathName() << "; the folder holds: " << listFiles (presets);
+
+        // At once: before the moving picture beside the panel has moved a dozen times (on a
+        // loaded machine it moves more slowly, and the repaint comes later, alike). Text drawn
+        // again within a repainted area whose edge cuts through its letters may come out a
+        // level lighter or darker there.
+        const auto picture = juce::Rectangle<int>::leftTopRightBottom (panel.getRight(), editor.getY(), editor.getRight(), editor.getBottom());
+        int moves = 0, differing = -1;
+        auto previous = grabPluginWindow();
+        waitFor ([&] {
+            grab = grabPluginWindow();
+            if ((differing = vk::test::PictureProbe::countDifferentPixels (before, grab, panel, 2)) == 0)
+                return true;
+
+            moves += vk::test::PictureProbe::countDifferentPixels (previous, grab, picture) > 0 ? 1 : 0;
+            previous = grab;
+            return moves >= 12;
+        },
+                 settleTimeoutMs);
+        EXPECT_EQ (differing, 0) << label << ": " << differing << " pixels of the settings panel " << panel.toString() << " still differ from what it showed before the dialog "
+                                 << (dialogOnScreen - pluginOnScreen).toString() << " covered it, after the picture moved " << moves << " times; "
+                                 << describe (grab, "save-uncovered", true)
+                                 << "\nbefore the dialog: " << vk::test::PictureProbe::save (before, juce::String (name) + "-save-before", true);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, RealLv2HostTest, testing::Values ("jalv.gtk3", "jalv.qt5"),

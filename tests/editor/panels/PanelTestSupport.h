@@ -102,6 +102,7 @@ public:
     void move (juce::Point<int> where, juce::ModifierKeys mods)
     {
         juce::Desktop::setMousePosition (window.localPointToGlobal (where));
+        handleEventsSentSoFar();
         juce::ModifierKeys::currentModifiers = mods;
         eventTime += 50;
         if (auto* peer = window.getPeer())

@@ -45,22 +45,28 @@ bool readCardinal (Display* display, Window window, const char* name, Atom type,
     return ok;
 }
 
-Window findProcessWindow (Display* display, Window window, unsigned long pid, int depth)
+/** The process's mapped top-level windows at or below window, in stacking order, into found;
+    stops at the first when firstOnly is set. */
+void findProcessWindows (Display* display, Window window, unsigned long pid, int depth, bool firstOnly, std::vector<Window>& found)
 {
     XWindowAttributes attributes {};
     unsigned long windowPid = 0;
 
     if (isMapped (display, window, attributes) && readCardinal (display, window, "_NET_WM_PID", XA_CARDINAL, windowPid)
         && windowPid == pid)
-        return window;
+    {
+        found.push_back (window);
+        return;
+    }
 
     // Client windows lie below the root, or one level further inside a window manager's frame.
     if (depth < 2)
         for (auto child : childrenOf (display, window))
-            if (auto found = findProcessWindow (display, child, pid, depth + 1))
-                return found;
-
-    return 0;
+        {
+            findProcessWindows (display, child, pid, depth + 1, firstOnly, found);
+            if (firstOnly && ! found.empty())
+                return;
+        }
 }
 
 void findLargestLeafBelow (Display* display, Window window, Window& best, long& bestArea)
@@ -115,7 +121,21 @@ bool ForeignWindows::hasWindowManager()
 ForeignWindows::WindowId ForeignWindows::findWindowOfProcess (pid_t pid)
 {
     auto* d = asDisplay (display);
-    return d != nullptr ? findProcessWindow (d, DefaultRootWindow (d), (unsigned long) pid, 0) : 0;
+    std::vector<Window> found;
+    if (d != nullptr)
+        findProcessWindows (d, DefaultRootWindow (d), (unsigned long) pid, 0, true, found);
+
+    return found.empty() ? 0 : found.front();
+}
+
+std::vector<ForeignWindows::WindowId> ForeignWindows::findWindowsOfProcess (pid_t pid)
+{
+    auto* d = asDisplay (display);
+    std::vector<Window> found;
+    if (d != nullptr)
+        findProcessWindows (d, DefaultRootWindow (d), (unsigned long) pid, 0, false, found);
+
+    return { found.begin(), found.end() };
 }
 
 ForeignWindows::WindowId ForeignWindows::findLargestLeaf (WindowId window)
@@ -128,6 +148,36 @@ ForeignWindows::WindowId ForeignWindows::findLargestLeaf (WindowId window)
         findLargestLeafBelow (d, (Window) window, best, bestArea);
 
     return best;
+}
+
+bool ForeignWindows::hasInputFocus (WindowId window)
+{
+    auto* d = asDisplay (display);
+    if (d == nullptr || window == 0)
+        return false;
+
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (d, &focus, &revertTo);
+
+    // Up from the focus window to the root (PointerRoot and None are no windows).
+    while (focus != 0 && focus != PointerRoot)
+    {
+        if (focus == (Window) window)
+            return true;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+        if (XQueryTree (d, focus, &root, &parent, &children, &numChildren) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        focus = parent == root ? 0 : parent;
+    }
+
+    return false;
 }
 
 juce::Rectangle<int> ForeignWindows::getScreenBounds (WindowId window)

@@ -37,6 +37,14 @@ public:
         frame), or 0. */
     WindowId findWindowOfProcess (pid_t pid);
 
+    /** Every mapped top-level window of a process (its main window and the dialogs it opens),
+        found as findWindowOfProcess finds one; empty when there is none. */
+    std::vector<WindowId> findWindowsOfProcess (pid_t pid);
+
+    /** True when the X input focus (where the server sends the keyboard's keys) is on the
+        window or on a window inside it. */
+    bool hasInputFocus (WindowId window);
+
     /** The largest mapped window inside window that has no children of its own (the plug-in's
         window that a host embeds), or 0. */
     WindowId findLargestLeaf (WindowId window);
