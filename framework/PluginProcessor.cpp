@@ -219,6 +219,17 @@ std::unique_ptr<juce::ParameterAttachment> PluginProcessor::createParameterAttac
     return attachment;
 }
 
+std::unique_ptr<ParameterCallback> PluginProcessor::createParameterCallback (const juce::String& parameterID,
+                                                                             std::function<void (float)> onChange)
+{
+    NURE_ASSERT_NOT_AUDIO_THREAD();
+    auto* parameter = apvts.getParameter (parameterID);
+    if (parameter == nullptr)
+        return nullptr;
+
+    return std::make_unique<ParameterCallback> (*parameter, std::move (onChange));
+}
+
 void PluginProcessor::parameterChanged (const juce::String&, float)
 {
     // Runs on the audio thread for automation: setDirty only flips an atomic there and

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/LocalisedStringsManager.h"
+#include "framework/ParameterCallback.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/PresetsFolders.h"
 #include "framework/PresetsManager.h"
@@ -147,6 +148,12 @@ public:
         latest value only). Null when no parameter has the ID. */
     std::unique_ptr<juce::ParameterAttachment> createParameterAttachment (const juce::String& parameterID,
                                                                           std::function<void (float)> onChange);
+
+    /** Any thread but the audio thread: as createParameterAttachment, for the processor's own
+        bindings, which a host destroys with it on a thread of its own: the callback never runs
+        into that destruction (see ParameterCallback). Null when no parameter has the ID. */
+    std::unique_ptr<ParameterCallback> createParameterCallback (const juce::String& parameterID,
+                                                                std::function<void (float)> onChange);
 
     /** Any thread (the audio thread for automation): marks the current preset as changed. */
     void parameterChanged (const juce::String& parameterID, float newValue) override;

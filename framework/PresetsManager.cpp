@@ -63,6 +63,9 @@ PresetsManager::PresetsManager (PluginProcessor& processorToUse, PresetsFolders 
 
 PresetsManager::~PresetsManager()
 {
+    // A host may delete the processor on its own thread while the timer reports a change of the
+    // mark on the message thread: that report ends first, and no other begins.
+    callbacks.close();
     pendingDirtyTimer.stopTimer();
     fileChooser.reset();
 

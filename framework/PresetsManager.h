@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CallbackGuard.h"
 #include "framework/PresetsFolders.h"
 
 #include <juce_core/juce_core.h>
@@ -27,7 +28,10 @@ class PluginProcessor;
     PluginProcessor): construction, destruction, the processor's own listener and the current
     preset file. Listeners are
     always called on the message thread: a change of the mark made on another thread is
-    picked up by a message-thread timer and reported shortly afterwards.
+    picked up by a message-thread timer and reported shortly afterwards. The destruction waits
+    for a report under way there, and none begins after it (CallbackGuard); the listener list
+    is locked, so that a listener may come or go on a host's thread while the message thread
+    calls the listeners.
 */
 class PresetsManager
 {
@@ -53,7 +57,8 @@ public:
     ~PresetsManager();
 
     /** Message thread, or with the processor (its state notifier listens from initialise to
-        destruction, see PluginProcessor). JUCE listener-list semantics. */
+        destruction, see PluginProcessor), never the audio thread. JUCE listener-list semantics;
+        one that goes while the message thread calls the listeners waits until they are called. */
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
@@ -151,22 +156,14 @@ public:
 private:
     void reportDirtyIfChanged();
 
-    class PendingDirtyTimer : public juce::Timer
-    {
-    public:
-        explicit PendingDirtyTimer (PresetsManager& ownerToUse) : owner (ownerToUse) {}
-        void timerCallback() override { owner.dispatchPendingDirtyChange(); }
-
-    private:
-        PresetsManager& owner;
-    };
-
     void askToReplaceWithWarningBox (const juce::File& existingFile, std::function<void (bool)> answer);
     bool writeChosenPresetFile (const juce::File& file);
 
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::Component::SafePointer<juce::Component> replaceQuestion; // the open overwrite question, if any
-    juce::ListenerList<Listener> listeners;
+    // Locked: the processor's state notifier comes and goes on the threads the host builds and
+    // destroys the processor on, while the timer below may be calling the listeners.
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
     PluginProcessor& processor;
     PresetsFolders folders;
     juce::File currentPreset;
@@ -178,7 +175,10 @@ private:
     bool reportedDirty = false;
     std::atomic<bool> dirtyChangePending { false };
     juce::Thread::ThreadID messageThreadId = nullptr; // null: constructed off the message thread
-    PendingDirtyTimer pendingDirtyTimer { *this };
+
+    // The message-thread callbacks, closed first in the destructor.
+    CallbackGuard callbacks;
+    CallbackGuard::Timer pendingDirtyTimer { callbacks, [this] { dispatchPendingDirtyChange(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetsManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetsManager)

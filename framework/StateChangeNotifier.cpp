@@ -9,8 +9,11 @@ StateChangeNotifier::StateChangeNotifier (juce::AudioProcessor& p) : processor (
 StateChangeNotifier::~StateChangeNotifier()
 {
     NURE_ASSERT_NOT_AUDIO_THREAD();
-    cancelPendingUpdate();
-    stopTimer();
+    // A host may delete the processor on its own thread while a check or notice runs on the
+    // message thread: that one ends first, and no other begins.
+    callbacks.close();
+    changeCame.cancel();
+    quietPeriod.stopTimer();
 
     if (! listening)
         return;
@@ -58,13 +61,13 @@ void StateChangeNotifier::stateChanged()
         return;
 
     stateChangePending = true;
-    triggerAsyncUpdate();
+    changeCame.trigger();
 }
 
 bool StateChangeNotifier::isSettled() const
 {
     NURE_ASSERT_MESSAGE_THREAD();
-    return ! isUpdatePending() && ! isTimerRunning() && ! parameterChangePending.load() && ! stateChangePending.load();
+    return ! changeCame.isPending() && ! quietPeriod.isTimerRunning() && ! parameterChangePending.load() && ! stateChangePending.load();
 }
 
 void StateChangeNotifier::parameterValueChanged (int, float)
@@ -75,7 +78,7 @@ void StateChangeNotifier::parameterValueChanged (int, float)
         return;
 
     parameterChangePending = true;
-    triggerAsyncUpdate();
+    changeCame.trigger();
 }
 
 void StateChangeNotifier::parameterGestureChanged (int, bool gestureIsStarting)
@@ -86,15 +89,15 @@ void StateChangeNotifier::parameterGestureChanged (int, bool gestureIsStarting)
     openGestures = gestureIsStarting ? openGestures + 1 : juce::jmax (0, openGestures - 1);
 }
 
-void StateChangeNotifier::handleAsyncUpdate()
+void StateChangeNotifier::restartQuietPeriod()
 {
     // Each change starts the quiet period again.
-    startTimer (quietPeriodMs);
+    quietPeriod.startTimer (quietPeriodMs);
 }
 
-void StateChangeNotifier::timerCallback()
+void StateChangeNotifier::quietPeriodOver()
 {
-    stopTimer();
+    quietPeriod.stopTimer();
 
     const auto parameterChanged = parameterChangePending.exchange (false);
     const auto maybeStateChanged = stateChangePending.exchange (false);
@@ -110,6 +113,8 @@ void StateChangeNotifier::timerCallback()
         knownState = now;
     }
 
+    // The last thing done here: a host may keep this call until after the bounded wait of the
+    // destruction (see CallbackGuard), and nothing of this object may be touched after it.
     if (changed)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }

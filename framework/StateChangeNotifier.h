@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CallbackGuard.h"
 #include "framework/PresetsManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,13 +36,13 @@ namespace vk::pluginCore
     Threads: construction, startListening and destruction with the processor, on the threads
     a host builds (initialise) and destroys it on, which need not be the message thread (see
     PluginProcessor), never the audio thread; the rest as stated. Notices are sent on the
-    message thread.
+    message thread. The destruction waits for a check or notice under way there (a host may
+    remove the plug-in at any moment, also within the quiet period that closing the window
+    starts), and none begins after it (CallbackGuard).
 */
 class StateChangeNotifier : private juce::AudioProcessorParameter::Listener,
                             private juce::ValueTree::Listener,
-                            private PresetsManager::Listener,
-                            private juce::AsyncUpdater,
-                            private juce::Timer
+                            private PresetsManager::Listener
 {
 public:
     /** How long the state has to stand still before a change of it is told (message thread). */
@@ -95,8 +96,10 @@ private:
     void presetSaved (const juce::File&) override { stateChanged(); }
     void presetDirtyChanged (bool) override {}
 
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
+    /** Message thread: a change came; the quiet period starts again. */
+    void restartQuietPeriod();
+    /** Message thread: the quiet period is over; tells the host of a change that stands. */
+    void quietPeriodOver();
 
     juce::AudioProcessor& processor;
     juce::ValueTree settingsTree, dataTree;
@@ -109,6 +112,11 @@ private:
 
     juce::CriticalSection knownStateLock;
     juce::String knownState; // what the host knows of the state apart from the parameters
+
+    // The message-thread callbacks, closed first in the destructor.
+    CallbackGuard callbacks;
+    CallbackGuard::AsyncUpdate changeCame { callbacks, [this] { restartQuietPeriod(); } };
+    CallbackGuard::Timer quietPeriod { callbacks, [this] { quietPeriodOver(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StateChangeNotifier)
 };

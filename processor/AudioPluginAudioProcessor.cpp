@@ -23,21 +23,22 @@ AudioPluginAudioProcessor::AudioPluginAudioProcessor()
     // Each callback pushes the settings of every message-thread parameter through
     // the engine's one translation (unchanged values change nothing).
     const auto push = [this] (float) { updateEngineSettings(); };
-    drawModeAttachment = createParameterAttachment (ParameterIDs::drawMode.getParamID(), push);
-    freqScaleAttachment = createParameterAttachment (ParameterIDs::freqScale.getParamID(), push);
+    drawModeAttachment = createParameterCallback (ParameterIDs::drawMode.getParamID(), push);
+    freqScaleAttachment = createParameterCallback (ParameterIDs::freqScale.getParamID(), push);
 
     floorParam = &parameterSet.floor;
-    floorAttachment = createParameterAttachment (ParameterIDs::floor.getParamID(), push);
+    floorAttachment = createParameterCallback (ParameterIDs::floor.getParamID(), push);
     ceilingParam = &parameterSet.ceiling;
-    ceilingAttachment = createParameterAttachment (ParameterIDs::ceiling.getParamID(), push);
+    ceilingAttachment = createParameterCallback (ParameterIDs::ceiling.getParamID(), push);
 
-    minFreqAttachment = createParameterAttachment (ParameterIDs::minFreq.getParamID(), push);
-    maxFreqAttachment = createParameterAttachment (ParameterIDs::maxFreq.getParamID(), push);
+    minFreqAttachment = createParameterCallback (ParameterIDs::minFreq.getParamID(), push);
+    maxFreqAttachment = createParameterCallback (ParameterIDs::maxFreq.getParamID(), push);
 }
 
 AudioPluginAudioProcessor::~AudioPluginAudioProcessor()
 {
-    // The attachments go before the engine they feed.
+    // The attachments go before the engine they feed, each after a push under way on the
+    // message thread (a host may delete the processor on a thread of its own).
     maxFreqAttachment.reset();
     minFreqAttachment.reset();
     ceilingAttachment.reset();

@@ -82,7 +82,10 @@ private:
     juce::AudioParameterBool* freezeParam = nullptr;
     juce::AudioParameterFloat* floorParam = nullptr;
     juce::AudioParameterFloat* ceilingParam = nullptr;
-    std::unique_ptr<juce::ParameterAttachment> drawModeAttachment, freqScaleAttachment, floorAttachment,
+    // The parameters the message thread pushes into the engine. Not juce::ParameterAttachment:
+    // a host may delete the processor on its own thread while one of them runs on the message
+    // thread (see ParameterCallback).
+    std::unique_ptr<pluginCore::ParameterCallback> drawModeAttachment, freqScaleAttachment, floorAttachment,
         ceilingAttachment, minFreqAttachment, maxFreqAttachment;
     juce::AudioParameterChoice* colourMapParam = nullptr;
     juce::AudioParameterChoice* modeParam = nullptr;

@@ -101,7 +101,8 @@ UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
 
 section "ThreadSanitizer build"
 cmake -S . -B build/tsan -G Ninja "${sanitizer_flags[@]}" -DNURE_TSAN=ON -DNURE_BUILD_PLUGIN=OFF
-cmake --build build/tsan --parallel "$jobs" --target nure_engine_tests nure_controls_tsan_tests nure_stress_tests
+cmake --build build/tsan --parallel "$jobs" --target nure_engine_tests nure_controls_tsan_tests nure_callback_guard_tsan_tests \
+    nure_stress_tests
 
 section "ThreadSanitizer tests"
 # Suppressions may name JUCE internals only, with a reason each (tests/tsan.supp).

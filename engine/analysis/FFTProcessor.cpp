@@ -29,8 +29,7 @@ inline void cpuPause() noexcept
 
 FFTProcessor::FFTProcessor()
     : juce::Thread ("ana"),
-      history (RealFft::allocate (2 * (size_t) maximumWindowLength)),
-      aliveToken (std::make_shared<Alive> (Alive { this }))
+      history (RealFft::allocate (2 * (size_t) maximumWindowLength))
 {
     for (auto& buffer : windowed)
         buffer = RealFft::allocate ((size_t) maximumFftLength);
@@ -58,8 +57,9 @@ FFTProcessor::FFTProcessor()
 
 FFTProcessor::~FFTProcessor()
 {
-    // A sample-rate notification still queued for the message thread must not reach us.
-    aliveToken.reset();
+    // A sample-rate notification still queued for the message thread must not reach us, and
+    // one under way there must end before the members it reads go.
+    callbacks.close();
     stopThread (1000);
     removeListener (this);
 }
@@ -75,14 +75,9 @@ void FFTProcessor::prepareToPlay (double newSampleRate)
     // A running "ima" shows the range at the new rate before any audio of it arrives.
     wakeFrameWaiter();
 
-    std::weak_ptr<Alive> weak = aliveToken;
-    juce::MessageManager::callAsync ([weak] {
-        if (auto alive = weak.lock())
-        {
-            auto* self = alive->owner;
-            if (self->onSampleRateChanged)
-                self->onSampleRateChanged (self->sampleRate.load());
-        }
+    callbacks.callAsync ([this] {
+        if (onSampleRateChanged)
+            onSampleRateChanged (sampleRate.load());
     });
 }
 

@@ -5,6 +5,7 @@
 #include "engine/analysis/RealFft.h"
 #include "engine/analysis/SpectralFrame.h"
 #include "engine/analysis/WakeEvent.h"
+#include "framework/CallbackGuard.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,7 +47,8 @@ public:
     /** Builds the default analysis (window 1023, N = 1024, Hann) and starts the thread. */
     FFTProcessor();
 
-    /** Stops the thread (1000 ms) and cancels a pending sample-rate notification. */
+    /** Stops the thread (1000 ms) and cancels a pending sample-rate notification; one under
+        way on the message thread (the host's thread may delete the processor) ends first. */
     ~FFTProcessor() override;
 
     //==============================================================================
@@ -147,11 +149,6 @@ private:
     bool analyseHop (int hop);
     void wakeIfHopReady() noexcept;
 
-    struct Alive
-    {
-        FFTProcessor* owner;
-    };
-
     std::atomic<int> settingsLock { 0 };
     AnalysisSettings pendingSettings; // guarded by settingsLock
     AnalysisSettings currentSettings; // "ana" only
@@ -181,9 +178,9 @@ private:
     // (interleaved bins 0..N/2), sized for the largest transform.
     RealFft::Buffer windowed[3], spectra[3];
 
-    // The sample-rate notification holds this token weakly, so a call still queued
-    // when the processor is destroyed does nothing.
-    std::shared_ptr<Alive> aliveToken;
+    // The sample-rate notification runs through it, so a call still queued when the
+    // processor is destroyed does nothing, and one under way ends before it goes.
+    pluginCore::CallbackGuard callbacks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FFTProcessor)
 };

@@ -6,6 +6,7 @@
 #include "processor/Params.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/host/ProcessThreads.h"
+#include "tests/support/BecomesTrueWithin.h"
 #include "tests/support/HostAudioThread.h"
 #include "tests/support/MessagePump.h"
 
@@ -15,8 +16,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace vk::nure
 {
@@ -68,6 +72,35 @@ void showOnDesktop (juce::Component& c)
     c.addToDesktop (0);
     c.setVisible (true);
 }
+
+/** A host's side of a processor: hears its notices (as the plug-in's wrapper does) and, when
+    given a reaction, runs it once from inside the first notice that the state changed. */
+class HostListener : public juce::AudioProcessorListener
+{
+public:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged && react != nullptr)
+            std::exchange (react, nullptr)();
+    }
+
+    std::function<void()> react;
+};
+
+/** Runs a reaction once from inside the first report of the preset's dirty mark. */
+class PresetsListener : public pluginCore::PresetsManager::Listener
+{
+public:
+    void presetLoaded (const juce::File&) override {}
+    void presetDirtyChanged (bool) override
+    {
+        if (react != nullptr)
+            std::exchange (react, nullptr)();
+    }
+
+    std::function<void()> react;
+};
 } // namespace
 
 TEST (ProcessorStress, EditorOpenedAndClosedWhileAudioPlays)
@@ -226,6 +259,77 @@ TEST (ProcessorStress, RatesAndBlockSizesChangeUnderAnOpenWindow)
         const auto top = (float) (rate / 2.0);
         EXPECT_TRUE (test::pumpMessagesUntil ([&] { return std::abs (processor->imageBuilder.getFrequencyScale().getMaxFrequency() - top) < 1.0f; }, 5000))
             << rate << " Hz: the axis ends at " << processor->imageBuilder.getFrequencyScale().getMaxFrequency();
+    }
+}
+
+// Hosts remove a plug-in on a thread of their own at any moment, so also while one of the
+// processor's callbacks runs on the message thread. Each callback here reacts by having a host
+// thread delete the processor: the deletion waits until the callback is over.
+TEST (ProcessorStress, RemovedByTheHostWhileOneOfItsCallbacksRuns)
+{
+    /** What the host hooks into the processor. The wrapper hears its notices first of all, so
+        the host's notice is not the last one the processor sends, and the presets have another
+        listener (as an open window's presets bar), which hears of the mark after the hook. */
+    struct Hooks
+    {
+        HostListener wrapper, host;
+        PresetsListener otherPresets, presets;
+    };
+
+    struct Case
+    {
+        const char* callback;
+        /** Makes the callback run the reaction once, on the message thread, and sets it off. */
+        std::function<void (AudioPluginAudioProcessor&, Hooks&, std::function<void()> reaction)> start;
+    };
+
+    const Case cases[] = {
+        { "the notice to the host that the user changed the state", [] (AudioPluginAudioProcessor& p, Hooks& hooks, std::function<void()> reaction) {
+             hooks.host.react = std::move (reaction);
+             p.addListener (&hooks.wrapper);
+             p.addListener (&hooks.host);
+             p.editorWidth = 1234; // as the window records its size
+             p.stateChangeNotifier.stateChanged();
+         } },
+        { "the report of the preset's dirty mark, set by automation", [] (AudioPluginAudioProcessor& p, Hooks& hooks, std::function<void()> reaction) {
+             p.presetsManager.setDirty (false); // as after a preset was loaded
+             hooks.presets.react = std::move (reaction);
+             p.presetsManager.addListener (&hooks.otherPresets);
+             p.presetsManager.addListener (&hooks.presets);
+             std::thread audio ([&p] { p.presetsManager.setDirty (true); });
+             audio.join();
+         } },
+        { "the notice of a new sample rate", [] (AudioPluginAudioProcessor& p, Hooks&, std::function<void()> reaction) {
+             p.fftProcessor.onSampleRateChanged = [reaction, reacted = false] (double) mutable {
+                 if (! reacted)
+                     reaction();
+                 reacted = true;
+             };
+             prepare (p, 96000.0);
+         } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.callback);
+        auto processor = test::makeOfflineProcessor();
+        Hooks hooks;
+        std::atomic<bool> removed { false };
+        std::atomic<bool> removedDuringTheCallback { false };
+        std::thread hostThread;
+
+        c.start (*processor, hooks, [&] {
+            hostThread = std::thread ([&] {
+                processor.reset();
+                removed = true;
+            });
+            removedDuringTheCallback = test::becomesTrueWithin (removed, 1000);
+        });
+
+        EXPECT_TRUE (test::pumpMessagesUntil ([&] { return removed.load(); }));
+        if (hostThread.joinable())
+            hostThread.join();
+        EXPECT_FALSE (removedDuringTheCallback.load()) << "the processor was removed while the callback ran";
     }
 }
 

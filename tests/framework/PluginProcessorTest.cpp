@@ -1,9 +1,14 @@
 #include "framework/GlobalSettingsIDs.h"
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/support/BecomesTrueWithin.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using vk::pluginCore::test::StateTestProcessor;
 namespace ids = vk::pluginCore::GlobalSettingsIDs;
@@ -58,28 +63,85 @@ TEST (PluginProcessor, EditorSizeComesFromTheStateThenTheSettingsThenTheBuiltInS
     EXPECT_EQ (p.getEditorHeight(), 900);
 }
 
-TEST (PluginProcessor, ParameterAttachmentDeliversOnTheMessageThread)
+// The window's attachments and the processor's own bindings call back alike.
+TEST (PluginProcessor, ParameterBindingsDeliverOnTheMessageThread)
+{
+    struct Case
+    {
+        const char* binding;
+        std::function<std::shared_ptr<void> (StateTestProcessor&, const juce::String& id, std::function<void (float)>)> make;
+    };
+
+    const Case cases[] = {
+        { "attachment", [] (StateTestProcessor& p, const juce::String& id, std::function<void (float)> f) {
+             return std::shared_ptr<void> (p.createParameterAttachment (id, std::move (f)));
+         } },
+        { "callback", [] (StateTestProcessor& p, const juce::String& id, std::function<void (float)> f) {
+             return std::shared_ptr<void> (p.createParameterCallback (id, std::move (f)));
+         } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.binding);
+        StateTestProcessor p;
+        int unknownCalls = 0;
+        EXPECT_EQ (c.make (p, "nope", [&] (float) { ++unknownCalls; }), nullptr);
+
+        std::vector<float> values;
+        auto binding = c.make (p, "speed", [&] (float v) {
+            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+            values.push_back (v);
+        });
+        ASSERT_EQ (values.size(), 1u); // the current value, before the call returns
+        EXPECT_FLOAT_EQ (values[0], 50.0f);
+
+        // Changes from another thread reach the callback on the message thread, latest value once.
+        std::thread automation ([&] { p.setParameter ("speed", 20.0f); p.setParameter ("speed", 30.0f); });
+        automation.join();
+        ASSERT_TRUE (vk::test::pumpMessagesUntil ([&] { return values.size() >= 2; }));
+        pump(); // only checks that nothing more comes
+        ASSERT_EQ (values.size(), 2u);
+        EXPECT_FLOAT_EQ (values[1], 30.0f);
+
+        // A change on the message thread reaches it at once.
+        p.setParameter ("speed", 40.0f);
+        ASSERT_EQ (values.size(), 3u);
+        EXPECT_FLOAT_EQ (values[2], 40.0f);
+        pump();
+        EXPECT_EQ (values.size(), 3u);
+        EXPECT_EQ (unknownCalls, 0);
+    }
+}
+
+// The processor's own bindings go with it on the host's thread, at any moment: also while the
+// message thread runs a change that automation posted. The destruction waits for that call.
+TEST (PluginProcessor, ABindingDestroyedOnAHostThreadWaitsForItsCallUnderWay)
 {
     StateTestProcessor p;
-    int unknownCalls = 0;
-    EXPECT_EQ (p.createParameterAttachment ("nope", [&] (float) { ++unknownCalls; }), nullptr);
+    std::unique_ptr<vk::pluginCore::ParameterCallback> binding;
+    std::atomic<bool> destroyed { false };
+    std::atomic<bool> destroyedDuringTheCall { false };
+    std::thread host;
+    int calls = 0;
 
-    std::vector<float> values;
-    auto attachment = p.createParameterAttachment ("speed", [&] (float v) {
-        EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
-        values.push_back (v);
+    binding = p.createParameterCallback ("speed", [&] (float) {
+        if (++calls != 2) // the first brings the current value
+            return;
+        host = std::thread ([&] {
+            binding.reset();
+            destroyed = true;
+        });
+        destroyedDuringTheCall = vk::test::becomesTrueWithin (destroyed, 1000);
     });
-    ASSERT_EQ (values.size(), 1u); // the current value, before the call returns
-    EXPECT_FLOAT_EQ (values[0], 50.0f);
 
-    // Changes from another thread reach the callback on the message thread, latest value once.
-    std::thread automation ([&] { p.setParameter ("speed", 20.0f); p.setParameter ("speed", 30.0f); });
+    std::thread automation ([&] { p.setParameter ("speed", 20.0f); });
     automation.join();
-    pump();
-    ASSERT_EQ (values.size(), 2u);
-    EXPECT_FLOAT_EQ (values[1], 30.0f);
-    pump();
-    EXPECT_EQ (unknownCalls, 0);
+
+    EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return destroyed.load(); }));
+    host.join();
+    EXPECT_FALSE (destroyedDuringTheCall.load()) << "the binding was destroyed while its call ran";
+    EXPECT_EQ (calls, 2);
 }
 
 TEST (PluginProcessor, StateRestoreResetsOnceOnTheNextBlock)

@@ -2,14 +2,18 @@
 #include "tests/framework/ChildTestRun.h"
 #include "tests/framework/ScopedFileSizeLimit.h"
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/support/BecomesTrueWithin.h"
 #include "tests/support/UnwritableFile.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 namespace vk::pluginCore
 {
@@ -194,6 +198,46 @@ TEST_F (PresetsManagerTest, AChangeUndoneBeforeTheTimerIsNotReported)
     test::pumpMessagesFor (150);
     EXPECT_TRUE (listener.events.isEmpty()) << listener.events.joinIntoString (",");
     EXPECT_FALSE (manager.isDirty());
+}
+
+// A host removes the plug-in on a thread of its own at any moment, so also while the message
+// thread reports a change of the mark made on another thread (automation): the removal waits
+// until the listeners have heard it.
+TEST (PresetsManagerRemoval, TheProcessorRemovedWhileTheMarkIsReportedWaitsForTheReport)
+{
+    struct ReactingListener : public PresetsManager::Listener
+    {
+        void presetLoaded (const juce::File&) override {}
+        void presetDirtyChanged (bool) override
+        {
+            if (react != nullptr)
+                std::exchange (react, nullptr)();
+        }
+
+        std::function<void()> react;
+    };
+
+    auto processor = std::make_unique<StateTestProcessor>();
+    std::atomic<bool> removed { false };
+    std::atomic<bool> removedDuringTheReport { false };
+    std::thread hostThread;
+    ReactingListener other, listener; // the report goes on to the other after the reaction
+    listener.react = [&] {
+        hostThread = std::thread ([&] {
+            processor.reset();
+            removed = true;
+        });
+        removedDuringTheReport = vk::test::becomesTrueWithin (removed, 1000);
+    };
+    processor->presetsManager.addListener (&other);
+    processor->presetsManager.addListener (&listener);
+
+    std::thread audio ([&] { processor->presetsManager.setDirty (true); });
+    audio.join();
+
+    EXPECT_TRUE (test::pumpMessagesUntil ([&] { return removed.load(); }));
+    hostThread.join();
+    EXPECT_FALSE (removedDuringTheReport.load()) << "the processor was removed while its presets manager reported to its listeners";
 }
 
 // A preset saved by an editor that starts UTF-8 files with a byte-order mark, as JUCE's own

@@ -2,12 +2,16 @@
 // updateHostDisplay with non-parameter state changed, which the wrappers send as the format's
 // "state changed" notice), and only then: never for the host's own changes.
 #include "tests/framework/StateTestProcessor.h"
+#include "tests/support/BecomesTrueWithin.h"
 #include "tests/support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 namespace vk::pluginCore::test
 {
@@ -52,6 +56,41 @@ protected:
     StateTestProcessor processor;
     vk::test::HostRecorder host { processor };
 };
+
+/** A host's side of the notices: calls the function once, on the first notice that the state
+    changed, from inside that notice. */
+class HostReactingToTheNotice : public juce::AudioProcessorListener
+{
+public:
+    HostReactingToTheNotice (juce::AudioProcessor& p, std::function<void()> reaction)
+        : processor (p), react (std::move (reaction))
+    {
+        processor.addListener (this);
+    }
+
+    ~HostReactingToTheNotice() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged && react != nullptr)
+            std::exchange (react, nullptr)();
+    }
+
+private:
+    juce::AudioProcessor& processor;
+    std::function<void()> react;
+};
+
+/** A second notifier on the fixture's processor, made and destroyed by the test, whose view of
+    the state the test gives: it counts the checks (the first is made when it starts listening). */
+std::unique_ptr<StateChangeNotifier> makeNotifier (StateTestProcessor& processor, std::function<juce::String (int check)> describe)
+{
+    auto notifier = std::make_unique<StateChangeNotifier> (processor);
+    notifier->startListening (processor.settingsTree, processor.dataTree, processor.presetsManager,
+                              [describe, checks = 0]() mutable { return describe (++checks); });
+    return notifier;
+}
 } // namespace
 
 TEST_F (StateChangeNotifierTest, EveryChangeTheUserMakesReachesTheHostOnce)
@@ -180,5 +219,127 @@ TEST_F (StateChangeNotifierTest, AChangeWaitingToBeReportedIsDroppedWhenTheHostS
                }),
                0);
     EXPECT_FLOAT_EQ (processor.getParameter ("speed"), 50.0f);
+}
+
+// Hosts remove a plug-in on a thread of their own at any moment, so also while the message
+// thread is checking, after the quiet period, whether the state changed (a window closed a
+// moment ago starts one). The removal waits until the check is over, which finds the notifier
+// whole and tells the host.
+TEST_F (StateChangeNotifierTest, TheHostRemovingItWaitsForACheckUnderWay)
+{
+    std::unique_ptr<StateChangeNotifier> notifier;
+    std::atomic<bool> removed { false };
+    std::atomic<bool> removedDuringTheCheck { false };
+    std::thread hostThread;
+
+    notifier = makeNotifier (processor, [&] (int check) {
+        if (check == 2)
+        {
+            hostThread = std::thread ([&] {
+                notifier.reset();
+                removed = true;
+            });
+            removedDuringTheCheck = vk::test::becomesTrueWithin (removed, 1000);
+        }
+        return juce::String (check);
+    });
+
+    host.stateChangeNotices = 0;
+    notifier->stateChanged();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return removed.load(); }));
+    hostThread.join();
+
+    EXPECT_FALSE (removedDuringTheCheck.load()) << "the notifier was removed while its check ran";
+    EXPECT_EQ (host.stateChangeNotices.load(), 1);
+}
+
+// A host's message thread may wait, inside the notice, for the thread that is removing the
+// plug-in (its own lock, held while it deletes the plug-in). Waiting for the notice to end would
+// then never end: the removal goes ahead after a bounded wait.
+TEST_F (StateChangeNotifierTest, ANoticeThatWaitsForTheRemovalDoesNotHoldItUpForGood)
+{
+    std::unique_ptr<StateChangeNotifier> notifier = makeNotifier (processor, [] (int check) { return juce::String (check); });
+    std::atomic<bool> removed { false };
+    std::atomic<bool> removedWhileTheNoticeWaited { false };
+    std::thread hostThread;
+
+    HostReactingToTheNotice waitingHost (processor, [&] {
+        hostThread = std::thread ([&] {
+            notifier.reset();
+            removed = true;
+        });
+        removedWhileTheNoticeWaited = vk::test::becomesTrueWithin (removed, 30000);
+    });
+
+    notifier->stateChanged();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return removed.load(); }, 40000));
+    if (hostThread.joinable())
+        hostThread.join();
+
+    EXPECT_TRUE (removedWhileTheNoticeWaited.load()) << "the removal waited for the notice for good";
+}
+
+// A change that is still waiting to be told (the call posted to the message thread, or the
+// quiet period running) when the host removes the plug-in is never told, whichever thread
+// removes it: the message thread, a thread of the host's, or one that holds the message thread
+// still (JUCE's message manager lock, as JUCE's VST3 wrapper does for windows).
+TEST_F (StateChangeNotifierTest, AChangeWaitingToBeToldIsDroppedWhenTheHostRemovesIt)
+{
+    enum class Waiting
+    {
+        postedCall,
+        quietPeriod
+    };
+    enum class Remover
+    {
+        messageThread,
+        hostThread,
+        hostThreadHoldingTheMessageThread
+    };
+
+    for (const auto waiting : { Waiting::postedCall, Waiting::quietPeriod })
+        for (const auto remover : { Remover::messageThread, Remover::hostThread, Remover::hostThreadHoldingTheMessageThread })
+        {
+            const char* const removers[] = { "the message thread", "a host thread", "a host thread holding the message thread" };
+            SCOPED_TRACE (juce::String (waiting == Waiting::postedCall ? "a posted call" : "the quiet period") + " waiting, removed on "
+                          + removers[(int) remover]);
+            settle();
+            host.stateChangeNotices = 0;
+            std::atomic<int> checks { 0 };
+            auto notifier = makeNotifier (processor, [&checks] (int check) {
+                checks = check;
+                return juce::String (check);
+            });
+
+            notifier->stateChanged();
+            if (waiting == Waiting::quietPeriod)
+            {
+                ASSERT_TRUE (vk::test::handlePendingMessages());
+            }
+
+            std::atomic<bool> removed { false };
+            if (remover == Remover::messageThread)
+            {
+                notifier.reset();
+                removed = true;
+            }
+            else
+            {
+                std::thread hostThread ([&] {
+                    std::unique_ptr<juce::MessageManagerLock> holdingTheMessageThread;
+                    if (remover == Remover::hostThreadHoldingTheMessageThread)
+                        holdingTheMessageThread = std::make_unique<juce::MessageManagerLock>();
+                    notifier.reset();
+                    removed = true;
+                });
+                EXPECT_TRUE (pumpMessagesUntil ([&] { return removed.load(); }));
+                hostThread.join();
+            }
+
+            // Twice the quiet period: what was waiting would have been told by then.
+            pumpMessagesFor (2 * StateChangeNotifier::quietPeriodMs);
+            EXPECT_EQ (checks.load(), 1) << "the state was checked after the removal";
+            EXPECT_EQ (host.stateChangeNotices.load(), 0);
+        }
 }
 } // namespace vk::pluginCore::test

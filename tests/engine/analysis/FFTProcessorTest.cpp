@@ -1,4 +1,5 @@
 #include "engine/analysis/FFTProcessor.h"
+#include "tests/support/BecomesTrueWithin.h"
 #include "tests/support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -489,6 +491,29 @@ TEST (FFTProcessor, PendingSampleRateCallDoesNothingAfterDestruction)
     }
     vk::test::handlePendingMessages();
     EXPECT_EQ (calls, 0);
+}
+
+// Hosts delete the processor, and the FFT processor with it, on a thread of their own, at any
+// moment: also while the message thread runs its sample-rate notification. The deletion waits
+// until the notification is over.
+TEST (FFTProcessor, DeletedOnAnotherThreadWhileItsSampleRateCallRuns)
+{
+    auto p = std::make_unique<FFTProcessor>();
+    std::atomic<bool> deleted { false };
+    std::atomic<bool> deletedDuringTheCall { false };
+    std::thread host;
+    p->onSampleRateChanged = [&] (double) {
+        host = std::thread ([&] {
+            p.reset();
+            deleted = true;
+        });
+        deletedDuringTheCall = vk::test::becomesTrueWithin (deleted, 1000);
+    };
+
+    p->prepareToPlay (96000.0);
+    EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return deleted.load(); }));
+    host.join();
+    EXPECT_FALSE (deletedDuringTheCall.load()) << "the FFT processor was deleted while its notification ran";
 }
 
 TEST (FFTProcessor, StoppingTheWaitingThreadReturnsAtOnce)
