@@ -113,6 +113,19 @@ public:
         });
     }
 
+    /** Any thread: the function made into a callback through this guard, for a caller that calls
+        it later on the message thread (a dialog's answer): once the guard is closed it does
+        nothing, and close waits for a call under way. It returns nothing. */
+    template <typename Function>
+    auto wrap (Function function) const
+    {
+        return [shared = state, function = std::move (function)] (auto&&... arguments) {
+            const Entry entry (shared);
+            if (entry.isIn())
+                function (std::forward<decltype (arguments)> (arguments)...);
+        };
+    }
+
     /** Any thread but the audio thread, normally first in the owner's destructor; more calls do
         nothing more. From now on no callback of this guard begins; one under way on another
         thread is waited for (see the class notes for when it is not, and for how long). */

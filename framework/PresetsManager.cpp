@@ -67,10 +67,19 @@ PresetsManager::~PresetsManager()
     // mark on the message thread: that report ends first, and no other begins.
     callbacks.close();
     pendingDirtyTimer.stopTimer();
-    fileChooser.reset();
 
-    // An open overwrite question goes with the manager; its answer then reaches nobody.
-    delete replaceQuestion.getComponent();
+    // An open save dialog and overwrite question go with the manager; their answers reach nobody
+    // (the guard is closed). They are windows: a host that deletes the processor on a thread of
+    // its own, without holding the message thread, has the message thread close them.
+    auto closeDialogs = [chooser = std::shared_ptr<juce::FileChooser> (fileChooser.release()),
+                         question = replaceQuestion]() mutable {
+        chooser.reset();
+        delete question.getComponent();
+    };
+
+    // Moved into the call, so that the message thread holds the only reference to the chooser.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread() || ! juce::MessageManager::callAsync (std::move (closeDialogs)))
+        closeDialogs(); // what the failed call did not take (it deleted the chooser here)
 }
 
 void PresetsManager::addListener (Listener* listener)
@@ -196,10 +205,11 @@ void PresetsManager::savePresetAs (SaveAsCallback onSaved)
                       | juce::FileBrowserComponent::canSelectFiles
                       | juce::FileBrowserComponent::warnAboutOverwriting;
 
-    // The chooser dies with this manager, so the callback never runs on a dead one.
-    launchFileChooser (*fileChooser, flags, [this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser) {
+    // The chooser goes with this manager, but a host deleting the processor on its own thread
+    // leaves closing it to the message thread: the guard keeps its answer from a dead manager.
+    launchFileChooser (*fileChooser, flags, callbacks.wrap ([this, onSaved = std::move (onSaved)] (const juce::FileChooser& chooser) {
         saveChosenPresetFile (chooser.getResult(), onSaved);
-    });
+    }));
 }
 
 bool PresetsManager::canWritePresetFile (const juce::File& file)
@@ -239,10 +249,12 @@ void PresetsManager::saveChosenPresetFile (const juce::File& chosenFile, SaveAsC
     // been asked about yet. (A folder of that name is no file to lose: the write fails.)
     if (file != chosenFile && file.existsAsFile() && askToReplace)
     {
-        askToReplace (file, [weakThis = juce::WeakReference<PresetsManager> (this), save = std::move (save)] (bool replace) {
-            if (replace && weakThis != nullptr)
+        // The answer may come after a host deleted the processor on its own thread: the guard
+        // then keeps it out.
+        askToReplace (file, callbacks.wrap ([save = std::move (save)] (bool replace) {
+            if (replace)
                 save();
-        });
+        }));
         return;
     }
 

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace vk::pluginCore;
@@ -521,6 +523,68 @@ TEST_F (PresetsBarFixture, SaveAsAsksBeforeReplacingThePresetTheTypedNameMeans)
     processor.reset();
     EXPECT_EQ (findOnDesktop<juce::AlertWindow>(), nullptr);
     vk::test::pumpMessagesFor (50);
+}
+
+// A host may delete the processor on a thread of its own while the save dialog or the overwrite
+// question is open. They are windows, which only the message thread may close; and the user's
+// answer, given once the processor is gone, must reach nothing of it.
+TEST_F (PresetsBarFixture, ADialogOpenWhenAHostThreadRemovesTheProcessorIsClosedOnTheMessageThread)
+{
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable());
+
+    struct DeletionWatcher : public juce::ComponentListener
+    {
+        void componentBeingDeleted (juce::Component&) override { deletedOn = std::this_thread::get_id(); }
+        std::optional<std::thread::id> deletedOn;
+    };
+
+    for (const bool question : { false, true })
+    {
+        SCOPED_TRACE (question ? "the overwrite question" : "the save dialog");
+        if (processor == nullptr)
+            processor = std::make_unique<StateTestProcessor> (folders);
+
+        const auto existing = user.getChildFile ("preset 1.vkpreset");
+        const auto original = existing.loadFileAsString();
+        const auto chosen = user.getChildFile ("Chosen.vkpreset");
+        chosen.deleteFile();
+        processor->setParameter ("floor", -60.0f);
+
+        juce::Component* window = nullptr;
+        if (question)
+        {
+            manager().saveChosenPresetFile (user.getChildFile ("preset 1"));
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return (window = findOnDesktop<juce::AlertWindow>()) != nullptr; }));
+        }
+        else
+        {
+            manager().savePresetAs();
+            juce::FileChooserDialogBox* dialog = nullptr;
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }));
+            auto* browser = findComponent<juce::FileBrowserComponent> (*dialog);
+            ASSERT_NE (browser, nullptr);
+            browser->setFileName ("Chosen");
+            window = dialog;
+        }
+
+        DeletionWatcher watcher;
+        window->addComponentListener (&watcher);
+
+        std::thread host ([this] { processor.reset(); });
+        host.join();
+
+        // The user answers: the window is still there, as the message thread has not come round
+        // to closing it yet.
+        if (! watcher.deletedOn.has_value())
+            window->exitModalState (1);
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return watcher.deletedOn.has_value(); })) << "the window stayed open";
+        vk::test::pumpMessagesFor (50);
+
+        EXPECT_EQ (watcher.deletedOn, std::this_thread::get_id()) << "the window was closed on the host's thread";
+        EXPECT_EQ (existing.loadFileAsString(), original) << "an answer given after the removal wrote a preset";
+        EXPECT_FALSE (chosen.existsAsFile()) << "an answer given after the removal wrote a preset";
+    }
 }
 
 //==============================================================================
