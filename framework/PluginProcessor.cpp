@@ -27,6 +27,13 @@ PluginProcessor::PluginProcessor (juce::AudioProcessorValueTreeState::ParameterL
 
 PluginProcessor::~PluginProcessor()
 {
+    // A host may delete the processor on a thread of its own while the message thread runs a
+    // callback of one of its members, JUCE's own among them (the parameter state's timer that
+    // flushes values into its tree, which no guard of ours can reach): the message thread is
+    // held still, boundedly, until every member is gone, so that none runs into the destruction.
+    // (The plug-in's own members, gone before this, guard their callbacks themselves.)
+    destructionHold.emplace();
+
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             apvts.removeParameterListener (withId->paramID, this);

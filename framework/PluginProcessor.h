@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/LocalisedStringsManager.h"
+#include "framework/MessageThreadHold.h"
 #include "framework/ParameterCallback.h"
 #include "framework/PluginGlobalSettings.h"
 #include "framework/PresetsFolders.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vk::pluginCore
 {
@@ -159,6 +161,12 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     //==============================================================================
+private:
+    /** Taken when a host deletes the processor on a thread of its own, and let go only once
+        every member below is gone (declared first, it goes last): see ~PluginProcessor. */
+    std::optional<MessageThreadHold> destructionHold;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     juce::ValueTree dataTree { "Data" };
     juce::ValueTree settingsTree { "Settings" };

@@ -1,17 +1,14 @@
 // The processor base's host state and preset state.
 
 #include "framework/MergeValueTrees.h"
+#include "framework/MessageThreadHold.h"
 #include "framework/NumberText.h"
 #include "framework/PluginProcessor.h"
 #include "framework/PresetLocation.h"
 #include "framework/SafeXmlReading.h"
 #include "framework/ThreadRules.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,56 +28,22 @@ const juce::StringArray ownStateChildTags { "Settings", "Data", "lastPreset" };
 /** Held for a state call that a host makes on a thread of its own where the plug-in format
     allows that while the window is open: the state is made of trees that belong to the message
     thread (the editor reads and writes the view state and the editor size there), so such a
-    call waits for the message thread and keeps it still until the call is done. LV2 hosts may
-    save and restore from any thread but the audio thread. VST3 hosts call on their UI thread or
-    hold it while they call (JUCE's own host locks its message manager first), and that thread
-    is the plug-in's message thread too: waiting for it there would never end.
-
-    The wait is bounded: a host whose message thread is itself waiting for the calling thread
-    would otherwise hang for good. After the bound the call goes ahead unlocked, as it would
-    without a window. Thread: any but the message thread (where it does nothing). */
+    call waits for the message thread and keeps it still until the call is done (boundedly, see
+    MessageThreadHold). LV2 hosts may save and restore from any thread but the audio thread.
+    VST3 hosts call on their UI thread or hold it while they call (JUCE's own host locks its
+    message manager first), and that thread is the plug-in's message thread too: waiting for it
+    there would never end. Thread: any but the message thread (where it does nothing). */
 class ScopedHostStateAccess
 {
 public:
     explicit ScopedHostStateAccess (const juce::AudioProcessor& processor)
     {
-        if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2
-            || juce::MessageManager::getInstanceWithoutCreating() == nullptr
-            || juce::MessageManager::existsAndIsCurrentThread()
-            || juce::MessageManager::existsAndIsLockedByCurrentThread())
-            return;
-
-        std::mutex mutex;
-        std::condition_variable settled;
-        bool done = false;
-
-        std::thread bound ([&] {
-            std::unique_lock<std::mutex> hold (mutex);
-            if (! settled.wait_for (hold, std::chrono::milliseconds (waitBoundMs), [&] { return done; }))
-                lock.abort();
-        });
-
-        locked = lock.tryEnter();
-
-        {
-            const std::lock_guard<std::mutex> hold (mutex);
-            done = true;
-        }
-        settled.notify_one();
-        bound.join();
+        if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+            hold.emplace();
     }
-
-    ~ScopedHostStateAccess()
-    {
-        if (locked)
-            lock.exit();
-    }
-
-    static constexpr int waitBoundMs = 2000;
 
 private:
-    juce::MessageManager::Lock lock;
-    bool locked = false;
+    std::optional<MessageThreadHold> hold;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedHostStateAccess)
 };

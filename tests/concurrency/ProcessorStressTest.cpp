@@ -101,6 +101,19 @@ public:
 
     std::function<void()> react;
 };
+
+/** Runs a reaction once from inside the first change of a property of a tree it listens to. */
+class TreeListener : public juce::ValueTree::Listener
+{
+public:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        if (react != nullptr)
+            std::exchange (react, nullptr)();
+    }
+
+    std::function<void()> react;
+};
 } // namespace
 
 TEST (ProcessorStress, EditorOpenedAndClosedWhileAudioPlays)
@@ -274,6 +287,7 @@ TEST (ProcessorStress, RemovedByTheHostWhileOneOfItsCallbacksRuns)
     {
         HostListener wrapper, host;
         PresetsListener otherPresets, presets;
+        TreeListener parameterTree;
     };
 
     struct Case
@@ -306,6 +320,12 @@ TEST (ProcessorStress, RemovedByTheHostWhileOneOfItsCallbacksRuns)
                  reacted = true;
              };
              prepare (p, 96000.0);
+         } },
+        { "JUCE's flush of the parameters' values into their tree, after automation", [] (AudioPluginAudioProcessor& p, Hooks& hooks, std::function<void()> reaction) {
+             hooks.parameterTree.react = std::move (reaction);
+             p.apvts.state.addListener (&hooks.parameterTree);
+             std::thread audio ([&p] { p.apvts.getParameter ("speed")->setValueNotifyingHost (0.25f); });
+             audio.join();
          } },
     };
 
