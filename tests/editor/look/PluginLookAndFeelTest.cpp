@@ -6,6 +6,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/TestEditor.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +118,7 @@ protected:
     void mouse (juce::Point<float> where, juce::ModifierKeys mods)
     {
         // JUCE asks the system pointer where the mouse is, so it moves along with the events.
-        juce::Desktop::setMousePosition (editor.localPointToGlobal (where).roundToInt());
+        vk::test::movePointerWithoutItsEvents (editor.localPointToGlobal (where).roundToInt());
         juce::ModifierKeys::currentModifiers = mods;
         eventTime += 10;
         if (auto* peer = editor.getPeer())

@@ -7,6 +7,7 @@
 #include "processor/AudioPluginAudioProcessor.h"
 #include "tests/support/HostRecorder.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/x11/DesktopMouse.h"
 #include "tests/support/x11/XServerGrab.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,7 @@ public:
     /** Moves the mouse to a point of the window with these buttons held. */
     void move (juce::Point<int> where, juce::ModifierKeys mods)
     {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (where));
-        handleEventsSentSoFar();
+        movePointerWithoutItsEvents (window.localPointToGlobal (where));
         juce::ModifierKeys::currentModifiers = mods;
         eventTime += 50;
         if (auto* peer = window.getPeer())

@@ -1,4 +1,5 @@
 #include "framework/platform/PlatformWindow.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/x11/X11TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -246,4 +247,31 @@ TEST_F (PlatformWindowTest, TheUnclippedAreaIsWhatTheWindowsItLiesInLeaveVisible
         EXPECT_EQ (PlatformWindow::getUnclippedArea (*peer).value_or (juce::Rectangle<int> (-1, -1, -1, -1)).toString(), "100 0 1150 688");
     }
     x11::destroyWindow (topLevel);
+}
+
+TEST_F (PlatformWindowTest, AResizeThatAQueryReadsFromTheConnectionReachesTheWindow)
+{
+    // A host resizes the plug-in's window on its own connection; the X server sends the
+    // plug-in's connection the configure event. The plug-in's next query of its window (here
+    // the unclipped area, as the editor looks at a size waiting to be shown) waits for the
+    // server's answer and so reads that event from the connection before it: the window must
+    // still take the host's size, though nothing more arrives on the connection. (The window
+    // is not shown, so nothing is painted: a paint's completion event would arrive on the
+    // connection by itself.)
+    const auto host = x11::createBareWindow ({ 100, 100, 600, 400 });
+    {
+        juce::Component plugin;
+        plugin.setBounds (0, 0, 300, 200);
+        plugin.addToDesktop (0, reinterpret_cast<void*> ((juce::pointer_sized_uint) host));
+        auto* peer = plugin.getPeer();
+        ASSERT_NE (peer, nullptr);
+        x11::sync();
+
+        x11::resizeWindowElsewhere (x11::nativeWindowOf (plugin), 400, 250);
+        ASSERT_TRUE (PlatformWindow::getUnclippedArea (*peer).has_value());
+
+        EXPECT_TRUE (vk::test::pumpMessagesUntil ([&] { return plugin.getLocalBounds() == juce::Rectangle<int> (400, 250); }, 2000))
+            << "the window is " << plugin.getLocalBounds().toString() << " after the host resized it to 400 x 250";
+    }
+    x11::destroyWindow (host);
 }

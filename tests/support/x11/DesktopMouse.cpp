@@ -1,9 +1,30 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "tests/support/x11/DesktopMouse.h"
 
 #include "tests/support/x11/XServerGrab.h"
 
 namespace vk::test
 {
+void movePointerWithoutItsEvents (juce::Point<int> screen)
+{
+    juce::Desktop::setMousePosition (screen);
+
+    // Once the server has handled the move, the events it sent for it have arrived before its
+    // answer to the sync: JUCE would handle them as a second delivery of the test's own event,
+    // at a moment of their own (after whatever the test's event set off).
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+
+    if (auto* display = windowSystem->isX11Available() ? windowSystem->getDisplay() : nullptr)
+    {
+        XSync (display, False);
+        XEvent event;
+
+        while (XCheckMaskEvent (display, PointerMotionMask | ButtonMotionMask | EnterWindowMask | LeaveWindowMask, &event))
+        {
+        }
+    }
+}
+
 DesktopMouse::DesktopMouse (juce::Component& window) : peer (*window.getPeer()) {}
 
 DesktopMouse::~DesktopMouse()
@@ -82,14 +103,14 @@ void DesktopMouse::leaveWindow()
 {
     const XServerGrab grab;
     const juce::Point<float> outside { -50.0f, -50.0f };
-    juce::Desktop::setMousePosition (peer.localToGlobal (outside).roundToInt());
+    movePointerWithoutItsEvents (peer.localToGlobal (outside).roundToInt());
     sendAtPeer (outside, {});
 }
 
 void DesktopMouse::send (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods)
 {
     const auto screen = target.localPointToGlobal (local);
-    juce::Desktop::setMousePosition (screen);
+    movePointerWithoutItsEvents (screen);
     sendAtPeer (peer.globalToLocal (screen.toFloat()), mods);
 }
 

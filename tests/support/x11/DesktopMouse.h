@@ -4,10 +4,17 @@
 
 namespace vk::test
 {
+/** Moves the system pointer to a point of the screen for a test that delivers the mouse's events
+    itself, through a window's peer: the X server's own answer to the move (motion, enter and
+    leave events for the windows under the pointer) is taken out of the queue before JUCE handles
+    it, so that the test's event is the only one of that move. Message thread only. */
+void movePointerWithoutItsEvents (juce::Point<int> screen);
+
 /** Drives the desktop's main mouse through the peer of a window on the desktop (under Xvfb in
     the test run), so events take the road real ones take: hit testing, mouse listeners, click
     counting, the button state machine. The system pointer is moved along, because JUCE asks it
-    where the mouse is; each call holds the X server for this process alone (XServerGrab), so
+    where the mouse is (without the X server's own events for that move:
+    movePointerWithoutItsEvents); each call holds the X server for this process alone (XServerGrab), so
     window tests running in parallel cannot move the pointer in between.
 
     Message thread only; pump no messages while a gesture runs. */

@@ -130,6 +130,18 @@ void resizeWindow (unsigned long window, int width, int height)
     sync();
 }
 
+void resizeWindowElsewhere (unsigned long window, int width, int height)
+{
+    auto* other = XOpenDisplay (XDisplayString (display()));
+
+    if (other == nullptr)
+        return;
+
+    XResizeWindow (other, window, (unsigned int) width, (unsigned int) height);
+    XSync (other, False);
+    XCloseDisplay (other);
+}
+
 juce::Colour pixelAt (unsigned long window, int x, int y)
 {
     auto* image = XGetImage (display(), window, x, y, 1, 1, AllPlanes, ZPixmap);

@@ -51,6 +51,10 @@ private:
 void moveWindow (unsigned long window, int x, int y);
 /** Resizes a window behind JUCE's back, as a host resizes the window it embeds. */
 void resizeWindow (unsigned long window, int width, int height);
+/** Resizes a window on an X connection of its own, as a host resizes the window it embeds on
+    its own connection: the X server has handled it when this returns and sends JUCE's
+    connection the configure event; JUCE reads it when it next reads from the server. */
+void resizeWindowElsewhere (unsigned long window, int width, int height);
 
 /** The colour the X server shows at a point of a window now (whatever JUCE has painted). */
 juce::Colour pixelAt (unsigned long window, int x, int y);

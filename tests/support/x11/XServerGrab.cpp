@@ -35,26 +35,6 @@ XServerGrab::~XServerGrab()
         }
 }
 
-bool handleEventsSentSoFar()
-{
-    auto* display = getDisplay();
-    if (display == nullptr)
-        return true;
-
-    // Every event sent before the server's reply is then in Xlib's queue, which JUCE empties.
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        XSync (display, False);
-    }
-
-    return pumpMessagesUntil (
-        [display] {
-            const juce::XWindowSystemUtilities::ScopedXLock lock;
-            return XEventsQueued (display, QueuedAlready) == 0;
-        },
-        1000);
-}
-
 bool bringToFront (juce::Component& window)
 {
     if (auto* peer = window.getPeer())

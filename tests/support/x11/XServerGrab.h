@@ -28,12 +28,4 @@ public:
     itself as soon as no window of its process is in front, so a test that opens one calls this
     first, under an XServerGrab that lasts as long as the menu is open. Message thread. */
 bool bringToFront (juce::Component& window);
-
-/** Runs the message loop (up to a second) until JUCE has handled every event the X server had
-    sent its connection when this was called; true when it has. A test that moves the system
-    pointer (juce::Desktop::setMousePosition) and then hands a window mouse events of its own
-    calls it in between, so that the server's motion and crossing events for the move come
-    first, as a user's do: handled later, a motion event puts the mouse buttons back to what
-    the server knows (none pressed) while the test's own press is held. Message thread. */
-bool handleEventsSentSoFar();
 } // namespace vk::test
